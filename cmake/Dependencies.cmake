@@ -1,0 +1,57 @@
+# Libraries come from Debian's packages. The Windows build finds its own
+# copies: zlib from libz-mingw-w64-dev, libcurl built by scripts/setup.sh, and
+# the header-only libraries from a folder that holds only them (never all of
+# /usr/include on the cross include path).
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+
+if(WIN32)
+  set(WENDLOW_DEPS "$ENV{WENDLOW_DEPS}")
+  if(NOT WENDLOW_DEPS)
+    set(WENDLOW_DEPS /opt/wendlow-deps)
+  endif()
+
+  set(cross_include "${CMAKE_BINARY_DIR}/cross-include")
+  file(MAKE_DIRECTORY "${cross_include}")
+  foreach(header nlohmann asio asio.hpp websocketpp)
+    if(NOT EXISTS "${cross_include}/${header}")
+      file(CREATE_LINK "/usr/include/${header}" "${cross_include}/${header}" SYMBOLIC)
+    endif()
+  endforeach()
+  add_library(wendlow_header_libraries INTERFACE)
+  target_include_directories(wendlow_header_libraries SYSTEM INTERFACE "${cross_include}")
+
+  add_library(nlohmann_json::nlohmann_json ALIAS wendlow_header_libraries)
+
+  add_library(ZLIB::ZLIB STATIC IMPORTED)
+  set_target_properties(ZLIB::ZLIB PROPERTIES
+    IMPORTED_LOCATION /usr/x86_64-w64-mingw32/lib/libz.a
+    INTERFACE_INCLUDE_DIRECTORIES /usr/x86_64-w64-mingw32/include)
+
+  set(curl_root "${WENDLOW_DEPS}/curl-mingw")
+  if(NOT EXISTS "${curl_root}/lib/libcurl.a")
+    message(FATAL_ERROR "libcurl for Windows is missing in ${curl_root}: run scripts/setup.sh")
+  endif()
+  add_library(CURL::libcurl STATIC IMPORTED)
+  set_target_properties(CURL::libcurl PROPERTIES
+    IMPORTED_LOCATION "${curl_root}/lib/libcurl.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${curl_root}/include"
+    INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
+    INTERFACE_LINK_LIBRARIES "ZLIB::ZLIB;bcrypt;advapi32;crypt32;ws2_32")
+
+  add_library(wendlow_asio INTERFACE)
+  target_link_libraries(wendlow_asio INTERFACE wendlow_header_libraries ws2_32 mswsock)
+  target_compile_definitions(wendlow_asio INTERFACE ASIO_STANDALONE _WEBSOCKETPP_CPP11_THREAD_)
+else()
+  find_package(CURL REQUIRED)
+  find_package(ZLIB REQUIRED)
+  find_package(nlohmann_json 3.2 REQUIRED)
+  find_package(OpenSSL REQUIRED)
+  find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+  find_package(websocketpp REQUIRED)
+  add_library(wendlow_asio INTERFACE)
+  target_include_directories(wendlow_asio SYSTEM INTERFACE "${ASIO_INCLUDE_DIR}")
+  target_link_libraries(wendlow_asio INTERFACE websocketpp::websocketpp Threads::Threads)
+  target_compile_definitions(wendlow_asio INTERFACE ASIO_STANDALONE)
+endif()

@@ -1,0 +1,26 @@
+# One static library per source folder: every .cpp in the folder is part of it.
+function(wendlow_library name folder)
+  file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
+  if(NOT sources)
+    set(sources "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/source")
+  if(WENDLOW_TESTS)
+    target_compile_definitions(${name} PUBLIC WENDLOW_TEST_SEAMS=1)
+  endif()
+endfunction()
+
+# One test program per test folder: every .cpp in it, linked with GoogleTest.
+# Each program is one CTest entry; under the Windows build it runs through wine.
+function(wendlow_test_program name folder)
+  file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} wendlow_test_support GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600
+    ENVIRONMENT "WENDLOW_SOURCE_DIR=${PROJECT_SOURCE_DIR};WENDLOW_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,90 @@
+#include "platform/calendar.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "platform/calendar_system.h"
+
+namespace wl {
+namespace platform {
+namespace {
+
+// The Windows run-time converts only these years (counted from 1900).
+constexpr int first_year = 69;
+constexpr int last_year = 1102;
+
+std::tm to_tm(const calendar_record& record) {
+    std::tm value{};
+    value.tm_year = record.year;
+    value.tm_mon = record.month;
+    value.tm_mday = record.day;
+    value.tm_hour = record.hour;
+    value.tm_min = record.minute;
+    value.tm_sec = record.second;
+    value.tm_isdst = record.daylight_saving;
+    return value;
+}
+
+calendar_record from_tm(const std::tm& value) {
+    calendar_record record;
+    record.year = value.tm_year;
+    record.month = value.tm_mon;
+    record.day = value.tm_mday;
+    record.hour = value.tm_hour;
+    record.minute = value.tm_min;
+    record.second = value.tm_sec;
+    record.daylight_saving = value.tm_isdst > 0 ? 1 : (value.tm_isdst == 0 ? 0 : -1);
+    return record;
+}
+
+template <typename Convert>
+bool to_record(std::int64_t seconds, calendar_record& out, int& error, Convert convert) {
+    if (seconds < 0) {
+        error = EINVAL;
+        return false;
+    }
+    std::tm value{};
+    if (!convert(seconds, value, error)) return false;
+    out = from_tm(value);
+    return true;
+}
+
+template <typename Convert>
+std::int64_t to_seconds(const calendar_record& record, Convert convert) {
+    if (record.year < first_year || record.year > last_year) return -1;
+    std::tm value = to_tm(record);
+    std::int64_t seconds = convert(value);
+    return seconds < 0 ? -1 : seconds;
+}
+
+}  // namespace
+
+bool local_calendar(std::int64_t seconds, calendar_record& out, int& error) {
+    return to_record(seconds, out, error, system_calendar::local_from_seconds);
+}
+
+bool utc_calendar(std::int64_t seconds, calendar_record& out, int& error) {
+    return to_record(seconds, out, error, system_calendar::utc_from_seconds);
+}
+
+std::int64_t seconds_from_local(const calendar_record& record) {
+    return to_seconds(record, system_calendar::local_to_seconds);
+}
+
+std::int64_t seconds_from_utc(const calendar_record& record) {
+    return to_seconds(record, system_calendar::utc_to_seconds);
+}
+
+std::string error_text(int error) {
+    // strerror shares one buffer; its text is copied under a lock.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    const char* text = std::strerror(error);
+    return text ? std::string(text) : std::string();
+}
+
+void set_time_zone(const std::string& zone) { system_calendar::set_zone(zone.empty() ? nullptr : zone.c_str()); }
+
+}  // namespace platform
+}  // namespace wl
