@@ -7,13 +7,34 @@ set -uo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/setup.sh" || exit 1
 
-# Tests talk to loopback only; no proxy may stand in between.
-unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY
-export NO_PROXY=localhost,127.0.0.1 no_proxy=localhost,127.0.0.1
+# Tests talk to loopback only; no proxy of the machine may stand in between
+# (the proxy tests set their own).
+unset http_proxy https_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY NO_PROXY
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
 failed=()
+
+# The Windows programs share one X server and one wine server for the run.
+xvfb_pid=""
+start_windows_session() {
+  local display_file="$top/build/windows/xvfb.display"
+  rm -f "$display_file"
+  Xvfb -displayfd 7 -nolisten tcp -screen 0 1280x1024x24 7>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+  done
+  [ -s "$display_file" ] || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$(head -n 1 "$display_file")"
+  "$top/scripts/wine-run.sh" --start "$top/build/windows"
+}
+stop_windows_session() {
+  "$top/scripts/wine-run.sh" --stop "$top/build/windows"
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  unset DISPLAY
+}
 run_configuration() {
   local name="$1"
   echo "=== $name: build"
@@ -22,8 +43,14 @@ run_configuration() {
     return
   fi
   echo "=== $name: test"
+  if [ "$name" = windows ]; then
+    start_windows_session || { failed+=("$name (wine)"); return; }
+  fi
   if ! ctest --test-dir "$top/build/$name" --output-on-failure -j"$(nproc)"; then
     failed+=("$name (tests)")
+  fi
+  if [ "$name" = windows ]; then
+    stop_windows_session
   fi
 }
 

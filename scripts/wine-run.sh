@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Runs a Windows program of the cross-build under wine, in the build's own
 # prefix, so the tests of the Windows build really run on Windows code.
+#   wine-run.sh PROGRAM [ARGS...]   run one program
+#   wine-run.sh --start BUILD_DIR   make the prefix and keep one wine server up
+#   wine-run.sh --stop BUILD_DIR    end that server
 set -euo pipefail
 
-program="$1"
-shift
-build_dir="${WENDLOW_BINARY_DIR:-$(dirname "$program")}"
-export WINEPREFIX="${WINEPREFIX:-$build_dir/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installers: the machine has no network for them.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 export WINEARCH=win64
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+use_prefix_of() {
+  export WINEPREFIX="${WINEPREFIX:-$(realpath "$1")/wineprefix}"
+}
+
+make_prefix() {
+  [ -f "$WINEPREFIX/system.reg" ] && return 0
   mkdir -p "$WINEPREFIX"
-  # Several tests may start at once: the first creates the prefix.
+  # Several programs may start at once: the first one makes the prefix.
   exec 9>"$WINEPREFIX.lock"
   flock 9
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -22,9 +26,33 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineserver --wait || true
   fi
   flock -u 9
-fi
+}
 
-if [ -n "${WENDLOW_WINE_DISPLAY:-}" ] || [ -n "${DISPLAY:-}" ]; then
+case "${1:-}" in
+  --start)
+    use_prefix_of "$2"
+    make_prefix
+    # One server for the whole run: programs that start while a server is
+    # shutting down can otherwise hang.
+    wineserver -p
+    # Start wine's own services now, with no standard streams: started by a
+    # test program they would hold its output pipe open after it ended.
+    wineboot </dev/null >/dev/null 2>&1 || true
+    exit 0
+    ;;
+  --stop)
+    use_prefix_of "$2"
+    wineserver -k 2>/dev/null || true
+    exit 0
+    ;;
+esac
+
+program="$(realpath "$1")"
+shift
+use_prefix_of "${WENDLOW_BINARY_DIR:-$(dirname "$program")}"
+make_prefix
+
+if [ -n "${DISPLAY:-}" ]; then
   exec wine "$program" "$@"
 fi
 exec xvfb-run -a wine "$program" "$@"

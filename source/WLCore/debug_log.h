@@ -1,23 +1,48 @@
 #pragma once
 // The client's one diagnostic file, debug_log.txt in the log folder of the
-// data folder. Every part writes to it through debug_log::write.
+// data folder. Every part writes to it through debug_log::write; a line is
+// kept when its category mask has bit 0x1 or shares a bit with the
+// debug_log_level setting. Texts are written as given: callers put
+// redacted() (redaction.h) in place of every secret.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 namespace wl {
 
+// Set by the self-test runner while one test runs: nothing is logged then.
+extern std::atomic<bool> self_test_running;
+
 class debug_log {
 public:
-    // Opens the log for appending (once per process).
+    // Where the level comes from; none installed means the default, 0x2.
+    // The settings object installs its reader once it exists. The reader
+    // runs on every logging thread and must not log.
+    using level_reader = std::uint32_t (*)();
+    static void set_level_reader(level_reader reader);
+    static std::uint32_t level();
+
+    // Opens debug_log_path() for appending, then makes sure the log folder
+    // exists (once per process; a second call does nothing).
     static void open();
-    // Writes one line when the mask has bit 0x1 or shares a bit with the
-    // debug_log_level setting. Never throws for a refused line.
+
+    // Writes one line: the local time "%Y%m%dT%H%M%S", ":", the mask in
+    // decimal, ":", the text and a line feed, flushed at once. A file that
+    // has grown past 10 MiB is emptied first. Never throws for a refused or
+    // lost line.
     static void write(const std::string& text, std::uint32_t mask);
+
     // The whole file as one text; empty when it cannot be read.
     static std::string read_all();
-    // Empties the file.
+
+    // Empties the file (no backup).
     static void restart();
+
+#ifdef WENDLOW_TEST_SEAMS
+    // Closes the log so that a test can open it again elsewhere.
+    static void close();
+#endif
 };
 
 }  // namespace wl

@@ -2,17 +2,8 @@
 
 #include <map>
 
-// Addresses named in some texts; they go with the default host settings of
-// the build.
-#ifndef WENDLOW_HELP_SITE_ADDRESS
-#define WENDLOW_HELP_SITE_ADDRESS "https://help.wendlow.com"
-#endif
-#ifndef WENDLOW_WEB_HOST
-#define WENDLOW_WEB_HOST "www.wendlow.com"
-#endif
-#ifndef WENDLOW_SERVICE_DOMAIN
-#define WENDLOW_SERVICE_DOMAIN "wendlow.com"
-#endif
+// The addresses named in some texts are build settings (WLCore/CMakeLists.txt),
+// the same that give the default host settings.
 
 namespace wl {
 

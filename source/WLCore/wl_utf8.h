@@ -3,25 +3,20 @@
 // conversion fails: every undecodable unit becomes U+FFFD.
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
-#include <vector>
 
+#include "platform/unicode.h"
 #include "platform/wide_text.h"
 
 namespace wl {
 
-using code_points = std::vector<std::uint32_t>;
-
-// Lenient decoding; surrogate halves from three-byte sequences are kept for
-// pair_surrogates.
-code_points decode_utf8(const std::string& text);
-// Joins high+low halves; every other half becomes U+FFFD.
-code_points pair_surrogates(const code_points& list);
-std::string encode_utf8(const code_points& list);
-
-std::string utf8_from_utf16(const wide_string& text);
-wide_string utf8_to_utf16(const std::string& text);
+// The conversion engine is the platform layer's, shared with its back ends.
+using platform::unicode::code_points;
+using platform::unicode::decode_utf8;
+using platform::unicode::encode_utf8;
+using platform::unicode::pair_surrogates;
+using platform::unicode::utf8_from_utf16;
+using platform::unicode::utf8_to_utf16;
 
 std::string to_str(const wide_string& text);
 // Up to the first NUL; a null pointer gives an empty text.

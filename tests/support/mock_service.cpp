@@ -160,9 +160,10 @@ size_t append_reply(char* data, size_t size, size_t count, void* target) {
 }
 
 void clear_proxy_environment() {
-    // Loopback transfers must not go through a proxy of the machine's setup.
-    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                             "ALL_PROXY"}) {
+    // Loopback transfers must not go through a proxy of the machine's setup,
+    // and a proxy that a test sets itself must not be bypassed by no_proxy.
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                             "ALL_PROXY", "NO_PROXY"}) {
 #ifdef _WIN32
         _putenv_s(name, "");
         SetEnvironmentVariableA(name, nullptr);

@@ -1,0 +1,864 @@
+#include "WLCore/config.h"
+
+#include <cstdio>
+#include <exception>
+#include <ios>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "WLCore/base64.h"
+#include "WLCore/browser_support_builtin.h"
+#include "WLCore/debug_log.h"
+#include "WLCore/filesystem.h"
+#include "WLCore/folders.h"
+#include "WLCore/strings.h"
+#include "WLCore/wl_error.h"
+#include "WLCore/wl_utf8.h"
+#include "platform/calendar.h"
+#include "platform/data_protection.h"
+
+// The service's hosts WENDLOW_WEB_HOST and WENDLOW_API_HOST are build
+// settings (WLCore/CMakeLists.txt).
+
+namespace wl {
+
+namespace {
+
+constexpr std::uint32_t default_debug_log_level = 0x2;
+constexpr std::int32_t seconds_per_day = 86400;
+
+// Marks a credential in its protected form. Any other text is an older
+// plain value.
+const std::string protected_prefix = "wlprotected1:";
+
+const char* const settings_file_name = "/wendlowd.json";
+const char* const first_run_file_name = "/base_config.json";
+const char* const corrupt_suffix = ".corrupt";
+const char* const temporary_suffix = ".tmp";
+
+std::atomic<config*> process_instance{nullptr};
+std::atomic<config*> test_instance{nullptr};
+
+config* current_instance() {
+    config* object = test_instance.load(std::memory_order_acquire);
+    return object ? object : process_instance.load(std::memory_order_acquire);
+}
+
+// Owns the process's object, released at exit; the log stops asking it
+// first.
+struct process_object {
+    std::unique_ptr<config> object;
+    ~process_object() {
+        process_instance.store(nullptr);
+        if (!test_instance.load()) debug_log::set_level_reader(nullptr);
+    }
+};
+
+void log(const std::string& text, std::uint32_t mask) { debug_log::write(text, mask); }
+
+const char* kind_name(DynamicStructure::Type kind) {
+    switch (kind) {
+        case DynamicStructure::IntegerType: return "an integer";
+        case DynamicStructure::FloatType: return "a number";
+        case DynamicStructure::BooleanType: return "a boolean";
+        case DynamicStructure::StringType: return "a string";
+        case DynamicStructure::ArrayType: return "an array";
+        case DynamicStructure::StructureType: return "an object";
+        default: return "null";
+    }
+}
+
+// The kind rules: a member of another kind than the setting's keeps the
+// setting as it is. A missing or null member says nothing; any other kind is
+// worth a line, since it means the file or the service sent something odd.
+bool has_kind(const std::string& key, const DynamicStructure& member, DynamicStructure::Type wanted) {
+    if (member.GetType() == wanted) return true;
+    if (!member.IsNil()) {
+        log("[config:load] ignoring " + key + ": expected " + kind_name(wanted) + ", found " +
+                kind_name(member.GetType()),
+            0x2);
+    }
+    return false;
+}
+
+// A scalar as text; containers have no text form and give an empty text.
+std::string text_of(const std::string& what, const DynamicStructure& value) {
+    switch (value.GetType()) {
+        case DynamicStructure::StringType:
+        case DynamicStructure::IntegerType:
+        case DynamicStructure::FloatType:
+        case DynamicStructure::BooleanType: return value.AsString();
+        case DynamicStructure::NilType: return std::string();
+        default:
+            log("[config:load] " + what + " is " + kind_name(value.GetType()) + ", taken as empty", 0x2);
+            return std::string();
+    }
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// One "%d" of sscanf: blanks, an optional sign, decimal digits. Saturates
+// instead of overflowing; the range checks reject such values anyway.
+bool scan_decimal(const std::string& text, std::size_t& at, long long& value) {
+    while (at < text.size() && is_space(text[at])) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    const std::size_t digits_start = at;
+    long long number = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        if (number < 1000000000LL) number = number * 10 + (text[at] - '0');
+        ++at;
+    }
+    if (at == digits_start) return false;
+    value = negative ? -number : number;
+    return true;
+}
+
+// "%d:%d:%d" with hours >= 0, minutes and seconds 0-59 and at most 24 hours.
+std::optional<std::int32_t> schedule_hour_from_text(const std::string& text) {
+    std::size_t at = 0;
+    long long parts[3] = {0, 0, 0};
+    for (int index = 0; index < 3; ++index) {
+        if (index > 0) {
+            if (at >= text.size() || text[at] != ':') return std::nullopt;
+            ++at;
+        }
+        if (!scan_decimal(text, at, parts[index])) return std::nullopt;
+    }
+    const long long hours = parts[0], minutes = parts[1], seconds = parts[2];
+    if (hours < 0 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) return std::nullopt;
+    const long long total = hours * 3600 + minutes * 60 + seconds;
+    if (total > seconds_per_day) return std::nullopt;
+    return static_cast<std::int32_t>(total);
+}
+
+std::string schedule_hour_to_text(std::int32_t seconds) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+    return buffer;
+}
+
+// Weekday of a calendar date, 0 Sunday to 6 Saturday.
+int weekday_of(const platform::calendar_record& record) {
+    long long year = record.year + 1900;
+    const int month = record.month + 1;
+    if (month <= 2) --year;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long year_of_era = year - era * 400;
+    const long long day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + record.day - 1;
+    const long long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    const long long days = era * 146097 + day_of_era - 719468;  // since 1970-01-01, a Thursday
+    return static_cast<int>(((days + 4) % 7 + 7) % 7);
+}
+
+bool day_is_scheduled(std::int32_t days, int weekday) { return (days & (1 << weekday)) != 0; }
+
+// Reads members of one structure into settings by the kind rules.
+class settings_reader {
+public:
+    explicit settings_reader(const DynamicStructure& source) : source_(source), protection_(data_folder()) {}
+
+    const DynamicStructure& member(const std::string& key) const { return source_.FindMember(key); }
+
+    void text(const std::string& key, std::string& field) const {
+        const DynamicStructure& value = member(key);
+        if (has_kind(key, value, DynamicStructure::StringType)) field = value.AsString();
+    }
+
+    void secret(const std::string& key, std::string& field) const {
+        const DynamicStructure& value = member(key);
+        if (has_kind(key, value, DynamicStructure::StringType)) field = reveal(key, value.AsString());
+    }
+
+    void boolean(const std::string& key, std::atomic<bool>& field) const {
+        const DynamicStructure& value = member(key);
+        if (has_kind(key, value, DynamicStructure::BooleanType)) field.store(value.AsBoolean());
+    }
+
+    void integer(const std::string& key, std::atomic<std::int32_t>& field) const {
+        const DynamicStructure& value = member(key);
+        if (has_kind(key, value, DynamicStructure::IntegerType)) field.store(static_cast<std::int32_t>(value.AsInteger()));
+    }
+
+    void duration_text(const std::string& key, std::atomic<duration>& field) const {
+        std::string text;
+        if (!non_empty_text(key, text)) return;
+        bool matched = false;
+        time_from_string(text, "%H:%M:%S", matched);
+        if (!matched) {
+            log("[config:extract_ptime] could not parse duration: " + text, 0x2);
+            return;
+        }
+        field.store(duration_from_string(text));
+    }
+
+    void time_text(const std::string& key, std::atomic<time_point>& field) const {
+        std::string text;
+        if (!non_empty_text(key, text)) return;
+        bool matched = false;
+        const time_point value = time_from_string(text, simple_time_format, matched);
+        if (!matched) {
+            log("[config:extract_ptime] could not parse ptime: " + text, 0x2);
+            return;
+        }
+        field.store(value);
+    }
+
+    void schedule_hour(const std::string& key, std::atomic<std::int32_t>& field) const {
+        std::string text;
+        if (!non_empty_text(key, text)) return;
+        const std::optional<std::int32_t> value = schedule_hour_from_text(text);
+        if (!value) {
+            log("[config:extract_schedule_hour] could not parse " + key + ": " + text, 0x2);
+            return;
+        }
+        field.store(*value);
+    }
+
+    void text_list(const std::string& key, std::vector<std::string>& field) const {
+        const DynamicStructure& value = member(key);
+        if (!has_kind(key, value, DynamicStructure::ArrayType)) return;
+        field.clear();
+        for (std::size_t index = 0; index < value.Size(); ++index) {
+            const DynamicStructure& element = value.GetElement(index);
+            if (element.IsArray() || element.IsStructure()) {
+                log("[config:load] " + key + ": skipped an element that is " + kind_name(element.GetType()), 0x2);
+                continue;
+            }
+            field.push_back(element.AsString());
+        }
+    }
+
+    void mirrors(const std::string& key, std::vector<mirrored_account>& field) const {
+        const DynamicStructure& value = member(key);
+        if (!has_kind(key, value, DynamicStructure::ArrayType)) return;
+        field.clear();
+        for (std::size_t index = 0; index < value.Size(); ++index) {
+            const DynamicStructure& element = value.GetElement(index);
+            if (!element.IsStructure()) {
+                log("[config:load] " + key + ": skipped an element that is " + kind_name(element.GetType()), 0x2);
+                continue;
+            }
+            mirrored_account account;
+            account.url = text_of(key + " url", element.FindMember("url"));
+            account.account_key = reveal(key + " account_key", text_of(key + " account_key", element.FindMember("account_key")));
+            field.push_back(std::move(account));
+        }
+    }
+
+private:
+    // Empty strings and other kinds are left alone.
+    bool non_empty_text(const std::string& key, std::string& text) const {
+        const DynamicStructure& value = member(key);
+        if (!has_kind(key, value, DynamicStructure::StringType)) return false;
+        text = value.AsString();
+        return !text.empty();
+    }
+
+    // A protected credential turned back; a plain one as it is. A value that
+    // does not turn back is never passed on as if it were the key itself.
+    std::string reveal(const std::string& key, const std::string& text) const {
+        if (text.compare(0, protected_prefix.size(), protected_prefix) != 0) return text;
+        const std::optional<std::string> sealed = base64_decode(text.substr(protected_prefix.size()));
+        std::optional<std::string> plain;
+        if (sealed) plain = protection_.unprotect(*sealed);
+        if (!plain) {
+            log("[config:load] could not unprotect " + key + " - using an empty value", 0x2);
+            return std::string();
+        }
+        return *plain;
+    }
+
+    const DynamicStructure& source_;
+    platform::data_protection protection_;
+};
+
+// Builds the file form of settings; credentials go protected.
+class settings_writer {
+public:
+    settings_writer() : protection_(data_folder()) {}
+
+    void text(const std::string& key, const std::string& value) { file_.AddMember(key, utf8_sanitize(value)); }
+
+    void secret(const std::string& key, const std::string& value) { file_.AddMember(key, seal(value)); }
+
+    void boolean(const std::string& key, bool value) { file_.AddMember(key, value); }
+
+    void integer(const std::string& key, std::int32_t value) { file_.AddMember(key, value); }
+
+    void duration_text(const std::string& key, duration value) { file_.AddMember(key, duration_to_string(value)); }
+
+    void time_text(const std::string& key, time_point value) { file_.AddMember(key, time_to_simple_string(value)); }
+
+    void schedule_hour(const std::string& key, std::int32_t value) {
+        file_.AddMember(key, schedule_hour_to_text(value));
+    }
+
+    void text_list(const std::string& key, const std::vector<std::string>& values) {
+        DynamicStructure list;
+        for (const std::string& value : values) list.PushValue(utf8_sanitize(value));
+        file_.AddMember(key, list);  // null when empty
+    }
+
+    void mirrors(const std::string& key, const std::vector<mirrored_account>& accounts) {
+        DynamicStructure list;
+        for (const mirrored_account& account : accounts) {
+            DynamicStructure entry;
+            entry.AddMember("url", utf8_sanitize(account.url));
+            entry.AddMember("account_key", seal(account.account_key));
+            list.PushValue(entry);
+        }
+        file_.AddMember(key, list);
+    }
+
+    const DynamicStructure& file() const { return file_; }
+
+private:
+    // Throws platform::data_protection_error: a credential that cannot be
+    // protected is not written at all.
+    std::string seal(const std::string& plain) const {
+        if (plain.empty()) return plain;
+        return protected_prefix + base64_encode(protection_.protect(plain));
+    }
+
+    DynamicStructure file_;
+    platform::data_protection protection_;
+};
+
+// The text of a caught exception for the log. Parser messages quote the
+// input around the fault, which may be a credential: that part is left out.
+std::string loggable_message(const char* what) {
+    std::string message = what ? what : "";
+    const std::size_t quoted = message.find("; last read:");
+    if (quoted != std::string::npos) message.erase(quoted);
+    return utf8_sanitize(message);
+}
+
+}  // namespace
+
+config::config() = default;
+config::~config() = default;
+
+config& config::instance() {
+    if (config* object = current_instance()) return *object;
+
+    // Only the settings object's own defaults could call back here before it
+    // is published; that would be a second object.
+    thread_local bool creating_here = false;
+    if (creating_here) {
+        report_error(true, __FILE__, __LINE__, "config::instance called while the settings object is being created.\n");
+    }
+    static std::mutex creation;
+    std::lock_guard<std::mutex> guard(creation);
+    if (config* object = current_instance()) return *object;
+
+    struct creating_scope {
+        bool& flag;
+        explicit creating_scope(bool& f) : flag(f) { flag = true; }
+        ~creating_scope() { flag = false; }
+    } scope(creating_here);
+
+    static process_object holder;
+    std::unique_ptr<config> object(new config());
+    object->set_defaults();
+    holder.object = std::move(object);
+    // Complete from here on: other code may reach it while the files load.
+    process_instance.store(holder.object.get(), std::memory_order_release);
+    debug_log::set_level_reader(&config::debug_log_level_reader);
+    holder.object->read_settings_files();
+    return *holder.object;
+}
+
+std::string config::settings_file_path() { return data_folder() + settings_file_name; }
+
+std::uint32_t config::debug_log_level_reader() {
+    const config* object = current_instance();
+    if (!object || object->reading_at_start_.load()) return default_debug_log_level;
+    return static_cast<std::uint32_t>(object->debug_log_level_.load());
+}
+
+void config::read_settings_files() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    struct reading_scope {
+        std::atomic<bool>& flag;
+        explicit reading_scope(std::atomic<bool>& f) : flag(f) { flag = true; }
+        ~reading_scope() { flag = false; }
+    } scope(reading_at_start_);
+    keep_unopened_settings_file_ = false;
+
+    load_from_disk(settings_file_path());
+    // The file form of first_time_running is always false: once the
+    // settings file has been saved, this no longer happens.
+    if (first_time_running_.load()) load_from_disk(program_folder() + first_run_file_name);
+}
+
+void config::set_defaults() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    const time_point a_second_ago = current_time() - ticks_per_second;
+
+    ux_ = "wlx";
+    feature_channel_ = 0;
+    account_key_.clear();
+    data_key_.clear();
+    enterprise_team_key_.clear();
+    enterprise_user_mode_ = 0;
+    enterprise_feedback_url_.clear();
+    enterprise_flag_for_uninstall_ = false;
+    focus_session_default_length_ = 25 * 60 * ticks_per_second;
+    scan_interval_ = 1 * ticks_per_second;
+    scan_partial_split_interval_ = 60 * ticks_per_second;
+    partial_scanning_enabled_ = false;
+    push_interval_ = 180 * ticks_per_second;
+    push_initial_interval_ = 180 * ticks_per_second;
+    pull_interval_ = 300 * ticks_per_second;
+    pull_initial_interval_ = 30 * ticks_per_second;
+    url_ = WENDLOW_WEB_HOST;
+    api_url_ = WENDLOW_API_HOST;
+    corporate_network_workaround_ = false;
+    auto_start_ = true;
+    check_updates_ = true;
+    last_update_check_ = invalid_time();
+    last_successful_send_ = invalid_time();
+    proxy_server_.clear();
+    proxy_port_.clear();
+    proxy_username_.clear();
+    proxy_password_hash_.clear();
+    proxy_detect_enabled_ = true;
+    logging_enabled_ = true;
+    logging_schedule_enabled_ = false;
+    logging_scheduled_days_ = 127;
+    logging_scheduled_start_hour_ = 0;
+    logging_scheduled_stop_hour_ = seconds_per_day;
+    logging_schedule_override_until_ = a_second_ago;
+    full_urls_enabled_ = true;
+    window_titles_enabled_ = true;
+    whitelist_enabled_ = false;
+    whitelist_.clear();
+    idle_time_start_ = 300;
+    idle_time_away_ = 300;
+    idle_activity_max_away_ = 14400;
+    idle_activities_.clear();
+    offline_time_enabled_ = false;
+    debug_log_level_ = static_cast<std::int32_t>(default_debug_log_level);
+    debug_log_send_enabled_ = false;
+    first_time_running_ = true;
+    paused_until_ = a_second_ago;
+    pausing_allowed_ = true;
+    quitting_allowed_ = true;
+    goto_dashboard_allowed_ = true;
+    focused_time_allowed_ = true;
+    log_idle_enabled_ = false;
+    firefox_level_ = 1;
+    first_grabber_enabled_ = true;
+    backup_log_ = false;
+    ui_sounds_on_ = false;
+    assistant_always_on_top_ = false;
+    focus_end_notify_ = false;
+    strict_focus_ = false;
+    strict_focus_upload_ = -1;
+    primary_click_opens_menu_ = false;
+    last_version_launched_.clear();
+    mirrored_accounts_.clear();
+
+    reset_sign_in_state();
+    clear_identity_copies();
+    load_builtin_browser_support();
+    defaults_set_ = true;
+}
+
+void config::reset_sign_in_state() {
+    sign_in_confirmed_ = false;
+    idle_activity_in_front_ = false;
+    update_check_requested_ = false;
+}
+
+// The next identity test takes the current values as its reference.
+void config::clear_identity_copies() {
+    last_seen_account_key_.clear();
+    last_seen_os_username_.clear();
+    last_seen_computer_name_.clear();
+}
+
+void config::load(const DynamicStructure& value) {
+    if (!value.IsStructure()) return;
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    load_members(value);
+}
+
+void config::load_members(const DynamicStructure& value) {
+    const settings_reader read(value);
+
+    const std::string previous_account_key = account_key_;
+    read.secret("account_key", account_key_);
+    read.secret("data_key", data_key_);
+
+    // A channel chosen for one account is not carried over to another.
+    if (account_key_.empty() || (!previous_account_key.empty() && account_key_ != previous_account_key)) {
+        feature_channel_ = 0;
+    } else if (has_kind("feature_channel", read.member("feature_channel"), DynamicStructure::StringType)) {
+        feature_channel_ = feature_channel_from_string(read.member("feature_channel").AsString());
+    }
+
+    read.secret("enterprise_team_key", enterprise_team_key_);
+    read.text("enterprise_feedback_url", enterprise_feedback_url_);
+    std::atomic<std::int32_t> user_mode{-1};
+    read.integer("enterprise_user_mode", user_mode);
+    if (user_mode == 0 || user_mode == 1) {
+        enterprise_user_mode_ = user_mode.load();
+    } else if (user_mode != -1) {
+        log("[config:load] enterprise_mode out of range.", 0x2);
+    }
+    read.boolean("enterprise_flag_for_uninstall", enterprise_flag_for_uninstall_);
+
+    read.text("ux", ux_);
+    read.duration_text("focus_session_default_length", focus_session_default_length_);
+    read.duration_text("scan_interval", scan_interval_);
+    read.duration_text("scan_partial_split_interval", scan_partial_split_interval_);
+    read.boolean("partial_scanning_enabled", partial_scanning_enabled_);
+    read.duration_text("push_interval", push_interval_);
+    read.duration_text("push_initial_interval", push_initial_interval_);
+    read.duration_text("pull_interval", pull_interval_);
+    read.duration_text("pull_initial_interval", pull_initial_interval_);
+    read.text("url", url_);
+    read.text("api_url", api_url_);
+    read.boolean("corporate_network_workaround", corporate_network_workaround_);
+    read.boolean("auto_start", auto_start_);
+    read.boolean("check_updates", check_updates_);
+    read.time_text("last_update_check", last_update_check_);
+    read.time_text("last_successful_send", last_successful_send_);
+    read.text("proxy_server", proxy_server_);
+    read.text("proxy_port", proxy_port_);
+    read.text("proxy_username", proxy_username_);
+    read.secret("proxy_password_hash", proxy_password_hash_);
+    read.boolean("proxy_detect_enabled", proxy_detect_enabled_);
+    read.boolean("logging_enabled", logging_enabled_);
+    read.boolean("logging_schedule_enabled", logging_schedule_enabled_);
+    read.integer("logging_scheduled_days", logging_scheduled_days_);
+    read.schedule_hour("logging_scheduled_start_hour", logging_scheduled_start_hour_);
+    read.schedule_hour("logging_scheduled_stop_hour", logging_scheduled_stop_hour_);
+    read.time_text("logging_schedule_override_until", logging_schedule_override_until_);
+    read.boolean("full_urls_enabled", full_urls_enabled_);
+    read.boolean("window_titles_enabled", window_titles_enabled_);
+    read.boolean("whitelist_enabled", whitelist_enabled_);
+    read.text_list("whitelist", whitelist_);
+    read.integer("idle_time_start", idle_time_start_);
+    read.integer("idle_time_away", idle_time_away_);
+    read.integer("idle_activity_max_away", idle_activity_max_away_);
+    read.text_list("idle_activities", idle_activities_);
+    read.boolean("offline_time_enabled", offline_time_enabled_);
+    read.integer("debug_log_level", debug_log_level_);
+    read.boolean("debug_log_send_enabled", debug_log_send_enabled_);
+    read.boolean("first_time_running", first_time_running_);
+    read.time_text("paused_until", paused_until_);
+    read.boolean("pausing_allowed", pausing_allowed_);
+    read.boolean("quitting_allowed", quitting_allowed_);
+    read.boolean("goto_dashboard_allowed", goto_dashboard_allowed_);
+    read.boolean("focused_time_allowed", focused_time_allowed_);
+    read.boolean("log_idle_enabled", log_idle_enabled_);
+    read.integer("firefox_level", firefox_level_);
+    read.boolean("first_grabber_enabled", first_grabber_enabled_);
+    read.boolean("backup_log", backup_log_);
+    read.boolean("ui_sounds_on", ui_sounds_on_);
+    read.boolean("assistant_always_on_top", assistant_always_on_top_);
+    read.boolean("focus_end_notify", focus_end_notify_);
+    read.boolean("strict_focus", strict_focus_);
+    read.integer("strict_focus_upload", strict_focus_upload_);
+    read.boolean("primary_click_opens_menu", primary_click_opens_menu_);
+    read.text("last_version_launched", last_version_launched_);
+    read.mirrors("mirrored_accounts", mirrored_accounts_);
+
+    clear_identity_copies();
+}
+
+bool config::load_from_disk(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    bool caught_standard = false;
+    std::string failure;
+    {
+        filesystem::ifstream stream(path);
+        bool exists = true;  // when even that cannot be told, leave it alone
+        bool regular = false;
+        try {
+            exists = filesystem::file_exists(path);
+            regular = exists && filesystem::is_regular_file(path);
+        } catch (const std::exception&) {
+        }
+        // Some systems open a folder as if it were a file.
+        if (!stream.is_open() || (exists && !regular)) {
+            if (exists && path == settings_file_path()) keep_unopened_settings_file_ = true;
+            // A settings file that is there but cannot be read (locked, no
+            // permission) holds the user's settings: it is not replaced.
+            if (!keep_unopened_settings_file_) save();
+            log("[config:load_from_disk] Unable to open configuration file for reading - using defaults", 0x2);
+            if (keep_unopened_settings_file_) {
+                log("[config:load_from_disk] The configuration file exists but cannot be read; it is left as it is",
+                    0x2);
+            }
+            return false;
+        }
+        try {
+            nlohmann::json parsed;
+            stream >> parsed;  // one value; whatever follows it is not examined
+            const DynamicStructure value = DynamicStructure::FromJson(parsed);
+            if (!value.IsNil()) load(value);
+            return true;
+        } catch (const std::exception& error) {
+            caught_standard = true;
+            failure = loggable_message(error.what());
+        } catch (...) {
+        }
+    }
+
+    set_defaults();
+    set_status(get_string("status_message_corrupt_config"), true);
+    if (caught_standard) {
+        log("[config:load_from_json_on_disk] Caught std::exception loading config: " + failure, 0x12);
+    }
+    log("[config:load_from_json_on_disk] Error reading configuration file - resetting to default configuration", 0x2);
+    // Kept aside before defaults are written over it.
+    if (path == settings_file_path()) {
+        try {
+            filesystem::rename_file(path, path + corrupt_suffix);
+            log("[config:load_from_json_on_disk] The unreadable file is kept as " + path + corrupt_suffix, 0x2);
+        } catch (const std::exception& error) {
+            log(std::string("[config:load_from_json_on_disk] Unable to keep the unreadable file: ") + error.what(),
+                0x2);
+        }
+    }
+    return false;
+}
+
+DynamicStructure config::file_form() const {
+    settings_writer write;
+    write.text("ux", ux_);
+    write.text("feature_channel", feature_channel_to_string(feature_channel_));
+    write.secret("account_key", account_key_);
+    write.secret("data_key", data_key_);
+    if (!enterprise_team_key_.empty()) {
+        write.secret("enterprise_team_key", enterprise_team_key_);
+        write.integer("enterprise_user_mode", enterprise_user_mode_);
+        write.text("enterprise_feedback_url", enterprise_feedback_url_);
+        if (enterprise_flag_for_uninstall_) write.boolean("enterprise_flag_for_uninstall", true);
+    }
+
+    write.duration_text("focus_session_default_length", focus_session_default_length_);
+    write.duration_text("scan_interval", scan_interval_);
+    write.duration_text("scan_partial_split_interval", scan_partial_split_interval_);
+    write.duration_text("push_interval", push_interval_);
+    write.duration_text("push_initial_interval", push_initial_interval_);
+    write.duration_text("pull_interval", pull_interval_);
+    write.duration_text("pull_initial_interval", pull_initial_interval_);
+
+    write.text("url", url_);
+    write.text("api_url", api_url_);
+
+    write.boolean("partial_scanning_enabled", partial_scanning_enabled_);
+    write.boolean("auto_start", auto_start_);
+    write.boolean("check_updates", check_updates_);
+    write.boolean("proxy_detect_enabled", proxy_detect_enabled_);
+    write.boolean("logging_enabled", logging_enabled_);
+    write.boolean("logging_schedule_enabled", logging_schedule_enabled_);
+    write.boolean("full_urls_enabled", full_urls_enabled_);
+    write.boolean("window_titles_enabled", window_titles_enabled_);
+    write.boolean("whitelist_enabled", whitelist_enabled_);
+    write.boolean("offline_time_enabled", offline_time_enabled_);
+    write.boolean("debug_log_send_enabled", debug_log_send_enabled_);
+    write.boolean("pausing_allowed", pausing_allowed_);
+    write.boolean("quitting_allowed", quitting_allowed_);
+    write.boolean("goto_dashboard_allowed", goto_dashboard_allowed_);
+    write.boolean("focused_time_allowed", focused_time_allowed_);
+    write.boolean("log_idle_enabled", log_idle_enabled_);
+    write.boolean("first_grabber_enabled", first_grabber_enabled_);
+    write.boolean("backup_log", backup_log_);
+    write.boolean("ui_sounds_on", ui_sounds_on_);
+    write.boolean("assistant_always_on_top", assistant_always_on_top_);
+    write.boolean("focus_end_notify", focus_end_notify_);
+    write.boolean("strict_focus", strict_focus_);
+    write.boolean("primary_click_opens_menu", primary_click_opens_menu_);
+
+    write.integer("logging_scheduled_days", logging_scheduled_days_);
+    write.integer("idle_time_start", idle_time_start_);
+    write.integer("idle_time_away", idle_time_away_);
+    write.integer("idle_activity_max_away", idle_activity_max_away_);
+    write.integer("debug_log_level", debug_log_level_);
+    write.integer("firefox_level", firefox_level_);
+    write.integer("strict_focus_upload", strict_focus_upload_);
+
+    write.time_text("last_update_check", last_update_check_);
+    write.time_text("last_successful_send", last_successful_send_);
+    write.time_text("logging_schedule_override_until", logging_schedule_override_until_);
+    write.time_text("paused_until", paused_until_);
+
+    write.schedule_hour("logging_scheduled_start_hour", logging_scheduled_start_hour_);
+    write.schedule_hour("logging_scheduled_stop_hour", logging_scheduled_stop_hour_);
+
+    write.text("proxy_server", proxy_server_);
+    write.text("proxy_port", proxy_port_);
+    write.text("proxy_username", proxy_username_);
+    write.secret("proxy_password_hash", proxy_password_hash_);
+    write.text("last_version_launched", last_version_launched_);
+
+    write.boolean("first_time_running", false);
+    write.text_list("whitelist", whitelist_);
+    write.mirrors("mirrored_accounts", mirrored_accounts_);
+    if (corporate_network_workaround_) write.boolean("corporate_network_workaround", true);
+    return write.file();
+}
+
+void config::save() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    if (!defaults_set_) return;
+
+    DynamicStructure file;
+    try {
+        file = file_form();
+    } catch (const std::exception& error) {
+        log(std::string("[config:save] Unable to protect the credentials - configuration not saved: ") + error.what(),
+            0x2);
+        return;
+    }
+
+    // Written whole beside the settings file and then moved over it, so a
+    // crash or a full disk never leaves half a file behind.
+    const std::string target = settings_file_path();
+    const std::string temporary = target + temporary_suffix;
+    {
+        filesystem::ofstream stream(temporary, std::ios_base::out | std::ios_base::trunc | std::ios_base::binary);
+        if (!stream.is_open()) {
+            log("[config:save] Unable to open configuration file for writing: " + temporary, 0x2);
+            return;
+        }
+        stream << file;
+        stream.close();
+        if (stream.fail()) {
+            log("[config:save] Unable to write configuration file: " + temporary, 0x2);
+            try {
+                filesystem::remove_file(temporary);
+            } catch (const std::exception&) {
+            }
+            return;
+        }
+    }
+    try {
+        filesystem::rename_file(temporary, target);
+    } catch (const std::exception& error) {
+        log(std::string("[config:save] Unable to replace configuration file: ") + error.what(), 0x2);
+        try {
+            filesystem::remove_file(temporary);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void config::set_browser_support(const DynamicStructure& table) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    browser_support_ = table;
+    browser_support_changed_ = true;
+}
+
+void config::load_builtin_browser_support() {
+    try {
+        set_browser_support(DynamicStructure::FromJson(nlohmann::json::parse(builtin_browser_support_text())));
+    } catch (const std::exception& error) {
+        log(std::string("[config:load_builtin_browser_support] Unable to parse the built-in table: ") + error.what(),
+            0x2);
+    }
+}
+
+std::int32_t config::feature_channel_from_string(const std::string& text) {
+    if (text == "stable") return 0;
+    if (text == "beta") return 1;
+    if (text == "alpha") return 2;
+    log("[config:feature_channel_from_string] unknown channel, using stable: " + text, 0x4);
+    return 0;
+}
+
+std::string config::feature_channel_to_string(std::int32_t channel) {
+    switch (channel) {
+        case 1: return "beta";
+        case 2: return "alpha";
+        default: return "stable";
+    }
+}
+
+bool config::is_within_logging_schedule() const {
+    if (!logging_schedule_enabled_.load()) return true;
+    platform::calendar_record now;
+    int error = 0;
+    if (!platform::local_calendar(whole_seconds(current_time()), now, error)) {
+        log("[config:is_within_logging_schedule] localtime failed, logging anyway", 0x2);
+        return true;
+    }
+    if (!day_is_scheduled(logging_scheduled_days_.load(), weekday_of(now))) return false;
+    const std::int32_t seconds_of_day = now.hour * 3600 + now.minute * 60 + now.second;
+    return seconds_of_day >= logging_scheduled_start_hour_.load() &&
+           seconds_of_day < logging_scheduled_stop_hour_.load();
+}
+
+std::optional<time_point> config::next_logging_schedule_time(std::int32_t seconds_of_day) const {
+    const std::int32_t days = logging_scheduled_days_.load();
+    const std::int32_t start = logging_scheduled_start_hour_.load();
+    const std::int32_t stop = logging_scheduled_stop_hour_.load();
+    if (!logging_schedule_enabled_.load() || (days & 0x7F) == 0 || start >= stop) return std::nullopt;
+
+    const time_point now = current_time();
+    platform::calendar_record today;
+    int error = 0;
+    if (!platform::local_calendar(whole_seconds(now), today, error)) {
+        log("[config:next_logging_schedule_time] localtime failed", 0x2);
+        return std::nullopt;
+    }
+    const int today_weekday = weekday_of(today);
+    for (int offset = 0; offset < 8; ++offset) {
+        const int weekday = (today_weekday + offset) % 7;
+        if (!day_is_scheduled(days, weekday)) continue;
+        // Midnight inside a stretch that runs on into the next scheduled day
+        // is no boundary.
+        if (seconds_of_day == seconds_per_day && start == 0 && day_is_scheduled(days, (weekday + 1) % 7)) continue;
+        platform::calendar_record candidate;
+        candidate.year = today.year;
+        candidate.month = today.month;
+        candidate.day = today.day + offset;
+        candidate.hour = seconds_of_day / 3600;
+        candidate.minute = (seconds_of_day / 60) % 60;
+        candidate.second = seconds_of_day % 60;
+        candidate.daylight_saving = -1;
+        const std::int64_t seconds = platform::seconds_from_local(candidate);
+        if (seconds == -1) continue;
+        const time_point moment = seconds * ticks_per_second;
+        if (moment > now) return moment;
+    }
+    return std::nullopt;
+}
+
+std::string config::describe_logging_schedule() const {
+    return std::string(logging_schedule_enabled_.load() ? "enabled" : "disabled") +
+           " days=" + std::to_string(logging_scheduled_days_.load()) +
+           " start=" + std::to_string(logging_scheduled_start_hour_.load()) +
+           " stop=" + std::to_string(logging_scheduled_stop_hour_.load());
+}
+
+void config::set_status(const std::string& text, bool is_error) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    status_text_ = text;
+    status_error_ = is_error ? 1u : 0u;
+}
+
+#if defined(WENDLOW_TEST_SEAMS)
+std::unique_ptr<config> config::create_for_test() {
+    std::unique_ptr<config> object(new config());
+    object->set_defaults();
+    return object;
+}
+
+void config::set_test_instance(config* instance) {
+    test_instance.store(instance, std::memory_order_release);
+    debug_log::set_level_reader(&config::debug_log_level_reader);
+}
+#endif
+
+}  // namespace wl

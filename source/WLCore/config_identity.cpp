@@ -1,0 +1,128 @@
+// The settings object's sign-in state, identity copies and status line.
+
+#include "WLCore/config.h"
+
+#include "WLCore/debug_log.h"
+#include "WLCore/strings.h"
+
+namespace wl {
+
+void config::set_sign_in_service(std::shared_ptr<sign_in_service> service) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    sign_in_service_ = std::move(service);
+}
+
+bool config::is_authenticated() const {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    if (account_key_.empty()) {
+        debug_log::write("[config::is_authenticated] No account key", 0x100);
+        return false;
+    }
+    if (data_key_.empty()) {
+        debug_log::write("[config::is_authenticated] No data key", 0x100);
+        return false;
+    }
+    return true;
+}
+
+bool config::is_activated() {
+    if (sign_in_confirmed_.load()) return true;
+
+    std::shared_ptr<sign_in_service> service;
+    std::string account_key;
+    std::string team_key;
+    {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        service = sign_in_service_;
+        account_key = account_key_;
+        team_key = enterprise_team_key_;
+    }
+
+    if (!team_key.empty() && account_key.empty()) {
+        if (!service) {
+            debug_log::write("[config::is_activated] no sign-in service installed", 0x182);
+        } else {
+            const sign_in_service::result signed_in = service->activate_enterprise(team_key);
+            if (signed_in.kind == sign_in_service::outcome::signed_in) {
+                set_account_key(signed_in.account_key);
+                std::lock_guard<std::recursive_mutex> guard(mutex_);
+                if (!signed_in.data_key.empty()) {
+                    data_key_ = signed_in.data_key;
+                    save();
+                }
+                // Without a data key nothing can be uploaded: not confirmed.
+                if (!account_key_.empty() && !data_key_.empty()) sign_in_confirmed_.store(true);
+            } else {
+                debug_log::write("[config::is_activated] Caught WLCore::Network::Exception", 0x182);
+                set_status(signed_in.message, true);
+            }
+        }
+    }
+
+    if (get_account_key().empty()) {
+        debug_log::write("[config::is_activated] get_account_key() == \"\": return false", 0x100);
+        return false;
+    }
+    if (get_data_key().empty()) {
+        debug_log::write("[config::is_activated] get_data_key() == \"\": return false", 0x100);
+        set_status("Wendlow needs to re-authenticate for data access.", true);
+        return false;
+    }
+
+    debug_log::write("[config::is_activated] sending activate message request.", 0x100);
+    if (!service) {
+        debug_log::write("[config::is_activated] no sign-in service installed", 0x182);
+    } else {
+        const sign_in_service::result check = service->activate_silent();
+        switch (check.kind) {
+            case sign_in_service::outcome::signed_in:
+                debug_log::write("[config::is_activated] activate message successful response.", 0x100);
+                sign_in_confirmed_.store(true);
+                set_status(get_string("status_message_activation_success"), false);
+                break;
+            case sign_in_service::outcome::key_refused: {
+                debug_log::write("[config::is_activated] Caught WLCore::Network::InvalidKey", 0x182);
+                set_status(check.message, true);
+                std::lock_guard<std::recursive_mutex> guard(mutex_);
+                set_account_key(std::string());
+                data_key_.clear();
+                save();
+                break;
+            }
+            case sign_in_service::outcome::failed:
+                debug_log::write("[config::is_activated] Caught WLCore::Network::Exception", 0x182);
+                set_status(check.message, true);
+                break;
+        }
+    }
+
+    const bool confirmed = sign_in_confirmed_.load();
+    debug_log::write(std::string("[config::is_activated] returning: ") + (confirmed ? "1" : "0"), 0x100);
+    return confirmed;
+}
+
+void config::set_account_key(const std::string& key) {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    if (key != account_key_) feature_channel_.store(0);
+    account_key_ = key;
+    save();
+}
+
+bool config::has_identity_changed() {
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    if (last_seen_account_key_.empty()) last_seen_account_key_ = account_key_;
+    if (last_seen_os_username_.empty()) last_seen_os_username_ = os_username_;
+    if (last_seen_computer_name_.empty()) last_seen_computer_name_ = computer_name_;
+    if (account_key_ == last_seen_account_key_ && os_username_ == last_seen_os_username_ &&
+        computer_name_ == last_seen_computer_name_) {
+        debug_log::write("[config:has_identity_changed]identity has not changed", 0x10);
+        return false;
+    }
+    debug_log::write("[config:has_identity_changed]identity has changed!", 0x4);
+    last_seen_account_key_ = account_key_;
+    last_seen_os_username_ = os_username_;
+    last_seen_computer_name_ = computer_name_;
+    return true;
+}
+
+}  // namespace wl

@@ -1,0 +1,16 @@
+#pragma once
+// One-shot gzip compression of a whole text into a caller's buffer.
+
+#include <cstddef>
+#include <string>
+
+namespace wl {
+
+// Compresses input as one gzip member (deflate level 9) into output, whose
+// capacity is size on entry. On success size becomes the compressed length
+// and the result is true. On failure (the buffer is too small, zlib fails, or
+// the input is 4 GiB or longer) the result is false, size is unchanged and
+// the buffer's contents are undefined. zlib uses at most 4 GiB of the buffer.
+bool compress_string_gzip(const std::string& input, char* output, std::size_t& size);
+
+}  // namespace wl

@@ -1,0 +1,45 @@
+#pragma once
+// Test driver for the idle time: settable tick counts. While a
+// scoped_fake_idle lives, every reader of idle time in the program sees it.
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/idle.h"
+
+namespace wl {
+namespace platform {
+
+class fake_idle : public idle_service {
+public:
+    bool last_input_tick(std::uint32_t& tick) override {
+        if (!available_.load()) return false;
+        tick = last_input_.load();
+        return true;
+    }
+    std::uint32_t tick_count() override { return now_.load(); }
+
+    void set_tick_count(std::uint32_t now) { now_.store(now); }
+    void set_last_input_tick(std::uint32_t tick) { last_input_.store(tick); }
+    // The last input that many milliseconds before the current tick count
+    // (wrapping like the system's counter).
+    void set_idle_milliseconds(std::uint32_t milliseconds) { last_input_.store(now_.load() - milliseconds); }
+    // Whether the system can tell the last input at all.
+    void set_available(bool available) { available_.store(available); }
+
+private:
+    std::atomic<std::uint32_t> now_{100000};
+    std::atomic<std::uint32_t> last_input_{100000};
+    std::atomic<bool> available_{true};
+};
+
+class scoped_fake_idle : public fake_idle {
+public:
+    scoped_fake_idle() { install_idle(this); }
+    ~scoped_fake_idle() override { install_idle(nullptr); }
+    scoped_fake_idle(const scoped_fake_idle&) = delete;
+    scoped_fake_idle& operator=(const scoped_fake_idle&) = delete;
+};
+
+}  // namespace platform
+}  // namespace wl

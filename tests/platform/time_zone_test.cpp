@@ -1,0 +1,105 @@
+// The time-zone name the service is told: the driver's override, and each
+// platform's own answer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/time_zone.h"
+#include "platform/time_zone_driver.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <stdlib.h>
+#endif
+
+namespace {
+
+using wl::wide_string;
+
+TEST(TimeZoneTest, OverrideReplacesTheSystemsNameUntilCleared) {
+    const wide_string system_name = wl::platform::system_time_zone_key_name();
+    wl::platform::override_time_zone_key_name(u"W. Europe Standard Time");
+    EXPECT_EQ(u"W. Europe Standard Time", wl::platform::time_zone_key_name());
+    // An empty override stands for a name that cannot be read.
+    wl::platform::override_time_zone_key_name(wide_string());
+    EXPECT_EQ(wide_string(), wl::platform::time_zone_key_name());
+    wl::platform::clear_time_zone_key_name_override();
+    EXPECT_EQ(system_name, wl::platform::time_zone_key_name());
+}
+
+#if defined(_WIN32)
+
+TEST(TimeZoneTest, RegistryNameIsTheZoneTheSystemReports) {
+    DYNAMIC_TIME_ZONE_INFORMATION information{};
+    ASSERT_NE(TIME_ZONE_ID_INVALID, GetDynamicTimeZoneInformation(&information));
+    const wide_string reported(reinterpret_cast<const wl::wide_char*>(information.TimeZoneKeyName));
+    const wide_string name = wl::platform::system_time_zone_key_name();
+    EXPECT_FALSE(name.empty());
+    if (!reported.empty()) {
+        EXPECT_EQ(reported, name);
+    }
+    // A terminated text: no NUL inside, nothing past the name.
+    EXPECT_EQ(wide_string::npos, name.find(u'\0'));
+    EXPECT_LT(name.size(), 128u);
+}
+
+#else
+
+// Keeps TZ as the test found it.
+class TimeZoneVariableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* zone = getenv("TZ");
+        had_zone_ = zone != nullptr;
+        if (zone) saved_ = zone;
+    }
+    void TearDown() override {
+        if (had_zone_)
+            setenv("TZ", saved_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_zone_ = false;
+    std::string saved_;
+};
+
+TEST_F(TimeZoneVariableTest, NameComesFromTzWithoutItsLeadingColon) {
+    const struct {
+        const char* variable;
+        const char16_t* name;
+    } cases[] = {
+        {"Europe/Berlin", u"Europe/Berlin"},
+        {":America/New_York", u"America/New_York"},
+        {"EST5EDT", u"EST5EDT"},
+        {" UTC0\n", u"UTC0"},
+    };
+    for (const auto& one : cases) {
+        setenv("TZ", one.variable, 1);
+        EXPECT_EQ(wide_string(one.name), wl::platform::system_time_zone_key_name()) << one.variable;
+    }
+}
+
+TEST_F(TimeZoneVariableTest, WithoutTzTheNameIsTheFirstLineOfEtcTimezone) {
+    unsetenv("TZ");
+    std::string expected;
+    if (FILE* file = fopen("/etc/timezone", "r")) {
+        char line[256] = {};
+        if (fgets(line, sizeof line, file)) expected = line;
+        fclose(file);
+    }
+    while (!expected.empty() && (expected.back() == '\n' || expected.back() == ' ')) expected.pop_back();
+    const wide_string name = wl::platform::system_time_zone_key_name();
+    EXPECT_EQ(expected, std::string(name.begin(), name.end()));
+    // An empty TZ names no zone either.
+    setenv("TZ", "", 1);
+    EXPECT_EQ(name, wl::platform::system_time_zone_key_name());
+}
+
+#endif
+
+}  // namespace
