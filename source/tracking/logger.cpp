@@ -1,0 +1,177 @@
+#include "tracking/logger.h"
+
+#include <iterator>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "WLCore/debug_log.h"
+#include "WLCore/filesystem.h"
+#include "WLCore/folders.h"
+#include "WLCore/gzip.h"
+#include "WLCore/wl_utf8.h"
+#include "platform/new_files.h"
+#include "tracking/uuid.h"
+
+namespace wl {
+namespace logger {
+
+namespace {
+
+const char* const write_tag = "[logger::write_csv_string_to_wl_activities_file] ";
+
+// One hour, and 7 days and 1 second, in ticks.
+constexpr time_point prune_interval_ticks = 36000000000LL;
+constexpr time_point backup_max_age_ticks = 6048010000000LL;
+
+// A name collision is as good as impossible with 122 random bits; the bound
+// only keeps a broken random source from looping for ever.
+constexpr int max_name_attempts = 8;
+
+// The name the file has while it is written: the uploader takes only
+// ".wlg" and ".wlc" files, so it never picks up a half-written one.
+const char* const temporary_suffix = ".tmp";
+
+bool is_activity_extension(const std::string& extension) { return extension == ".wlc" || extension == ".wlg"; }
+
+// Puts rows that could not be written back in front of the pending rows,
+// so their order is kept for the next file.
+void restore_rows(activities_manager& manager, std::vector<std::string>& rows) {
+    std::lock_guard<std::mutex> lock(manager.mutex);
+    manager.current_log.insert(manager.current_log.begin(), std::make_move_iterator(rows.begin()),
+                               std::make_move_iterator(rows.end()));
+}
+
+}  // namespace
+
+void log(activities_manager& manager, const std::string& row) {
+    std::size_t pending = 0;
+    {
+        std::lock_guard<std::mutex> lock(manager.mutex);
+        manager.current_log.push_back(row);
+        pending = manager.current_log.size();
+    }
+    if (pending >= full_log_rows) {
+        debug_log::write("[logger:log] calling write_currenT_log_to_disk because current_log is full.", 0x100);
+        write_current_log_to_disk(manager);
+    }
+}
+
+void write_current_log_to_disk(activities_manager& manager) {
+    std::vector<std::string> rows;
+    {
+        std::lock_guard<std::mutex> lock(manager.mutex);
+        if (manager.current_log.empty()) {
+            debug_log::write("[logger:write_current_log_to_disk] Current activity log size is 0. No logs to write.",
+                             0x100);
+            return;
+        }
+        rows.assign(std::make_move_iterator(manager.current_log.begin()),
+                    std::make_move_iterator(manager.current_log.end()));
+        manager.current_log.clear();
+    }
+
+    std::size_t length = 0;
+    for (const std::string& row : rows) length += row.size();
+    std::string text;
+    text.reserve(length);
+    for (const std::string& row : rows) text += row;
+
+    const std::size_t count = rows.size();
+    bool written = false;
+    try {
+        written = write_csv_string_to_wl_activities_file(text);
+    } catch (...) {
+        restore_rows(manager, rows);
+        debug_log::write("[logger:write_current_log_to_disk] The activities folder is not usable; keeping " +
+                             std::to_string(count) + " rows for the next write.",
+                         0x2);
+        throw;
+    }
+    if (!written) {
+        restore_rows(manager, rows);
+        debug_log::write("[logger:write_current_log_to_disk] The activity file could not be written; keeping " +
+                             std::to_string(count) + " rows for the next write.",
+                         0x2);
+    }
+}
+
+bool write_csv_string_to_wl_activities_file(const std::string& text) {
+    std::string body;
+    std::string extension;
+    {
+        std::vector<char> buffer(text.size() * 2);
+        std::size_t size = buffer.size();
+        if (!buffer.empty() && compress_string_gzip(text, buffer.data(), size)) {
+            body.assign(buffer.data(), size);
+            extension = ".wlg";
+        } else {
+            body = text;
+            extension = ".wlc";
+        }
+    }
+
+    const std::string folder = activities_folder();
+    for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
+        const std::string uuid = random_uuid_v4();
+        const std::string file_name = uuid + extension;
+        const std::string path = folder + "/" + file_name;
+        debug_log::write(std::string(write_tag) + "Generated UUID: " + uuid, 0x100);
+        debug_log::write(std::string(write_tag) + "Activity Filename: " + file_name, 0x100);
+        debug_log::write(std::string(write_tag) + "Activity Path: " + path, 0x100);
+
+        const std::string temporary_path = path + temporary_suffix;
+        std::error_code error;
+        if (!platform::create_synced_file(to_wstr(temporary_path), body, error)) {
+            if (error == std::errc::file_exists) continue;
+            debug_log::write(std::string(write_tag) + "Could not write " + temporary_path + ": " + error.message(),
+                             0x2);
+            return false;
+        }
+        if (!platform::rename_without_replacing(to_wstr(temporary_path), to_wstr(path), error)) {
+            const bool taken = error == std::errc::file_exists;
+            if (!taken)
+                debug_log::write(std::string(write_tag) + "Could not rename " + temporary_path + " to " + path +
+                                     ": " + error.message(),
+                                 0x2);
+            try {
+                filesystem::remove_file(temporary_path);
+            } catch (const std::exception& failure) {
+                debug_log::write(std::string(write_tag) + "Could not remove " + temporary_path + ": " + failure.what(),
+                                 0x2);
+            }
+            if (taken) continue;
+            return false;
+        }
+        return true;
+    }
+    debug_log::write(std::string(write_tag) + "Every generated file name was taken.", 0x2);
+    return false;
+}
+
+void prune_backups(activities_manager& manager) {
+    debug_log::write("[logger::prune_backups]", 0x100);
+    const time_point now = current_time();
+    {
+        std::lock_guard<std::mutex> lock(manager.mutex);
+        if (now - manager.last_prune_time < prune_interval_ticks) {
+            debug_log::write("[logger::prune_backups] It has been less than 1 hours since last prune, waiting.", 0x80);
+            return;
+        }
+        manager.last_prune_time = now;
+    }
+
+    const std::string folder = activities_backup_folder();
+    for (const std::string& path : filesystem::list_directory(folder)) {
+        if (!filesystem::is_regular_file(path)) continue;
+        if (!is_activity_extension(filesystem::file_extension(path))) continue;
+        const time_point age = now - filesystem::last_write_time(path);
+        if (age >= backup_max_age_ticks) {
+            debug_log::write("[logger::prune_backups]" + path + "  is older than 7 days, deleting", 0x100);
+            filesystem::remove_file(path);
+        }
+    }
+}
+
+}  // namespace logger
+}  // namespace wl
