@@ -1,14 +1,38 @@
-// The program entry.
+// The program entry. For now it brings up the core services in their start
+// order: the debug log, the settings object, the crash reporter and the
+// built-in self-tests, and reports where the client keeps its files.
 #include <cstdio>
 #include <exception>
 #include <string>
 
+#include "WLCore/config.h"
+#include "WLCore/crash_reporter.h"
+#include "WLCore/debug_log.h"
+#include "WLCore/folders.h"
+#include "WLCore/self_tests.h"
 #include "WLCore/wl_time.h"
+#include "desktop/windows_system.h"
+#include "network/api.h"
+#include "network/self_tests_network.h"
 
 namespace {
 
 int run() {
+    wl::debug_log::open();
+    wl::config::instance();
+    WLCore::Network::API::install_sign_in_service();
+    wl::init_crash_reporter();
+    wl::tests::register_self_tests();
+    wl::tests::run_self_tests();
+    wl::debug_log::write("***** Attempting to start Wendlow v3.4.4.1*****", 0x1);
+
     std::printf("Wendlow v3.4.4.1 (%s)\n", wl::time_to_api_string(wl::current_time()).c_str());
+    std::printf("Temp Path: %s\n", wl::windows_system::get_temp_path().c_str());
+    std::printf("Config Path: %s\n", wl::data_folder().c_str());
+    std::printf("Debug log: %s\n", wl::debug_log_path().c_str());
+
+    wl::close_crash_reporter();
+    wl::debug_log::write("***** Exiting Wendlow *****\n", 0x1);
     return 0;
 }
 

@@ -1,0 +1,129 @@
+#pragma once
+// The web service's calls, one function each, grouped as the service groups
+// them (one source file per group). Every call follows the same frame:
+// log its tag, build a request, add headers and fields, run the transfer,
+// check the HTTP status, parse the JSON reply, check the service's error
+// array where the call says so. A JSON-library failure becomes ParseError;
+// no call retries.
+
+#include "network/network_exceptions.h"
+#include "network/request.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace WLCore {
+namespace Network {
+namespace API {
+
+// ---------------------------------------------------------------------------
+// Reply checks and the call frame (api_common.cpp)
+// ---------------------------------------------------------------------------
+
+// Throws UnexpectedHTTPCode unless the response's status is `expected`.
+// With `secret_body` the reply body is logged as "[redacted]".
+void validate_response_status_code(const wl::network::response& response, std::int32_t expected,
+                                   bool secret_body = false);
+
+// Throws the exception that the service's error array ("c") names, if any.
+void throw_exception_if_wl_error_present(const nlohmann::json& reply);
+
+// Host of the calls that go to the web host: the setting `url`.
+std::string web_host();
+// Host of the calls that name the API host: `api_url`, or `url` when empty.
+std::string api_host();
+// The account key held by the settings object.
+std::string held_account_key();
+
+// "Accept: application/json".
+void add_accept_header(wl::network::request& request);
+// "Authorization: Bearer: <data key>" (the colon after Bearer is the
+// service's form).
+void add_bearer_header(wl::network::request& request, const std::string& data_key);
+// Content-Type and the compact serialization (keys in ascending order) of
+// `body` as the request body.
+void set_json_body(wl::network::request& request, const nlohmann::json& body,
+                   const std::string& content_type = "application/json; charset=utf-8");
+
+// Logs the catch tag with the library's message and gives the ParseError
+// that a call throws for a JSON-library failure. With `secret_reply` the
+// piece of the reply that a parse error quotes is not logged.
+ParseError parse_error_for(const std::string& catch_tag, std::uint32_t catch_mask,
+                           const nlohmann::json::exception& error, bool secret_reply = false);
+
+// Runs one call; a JSON-library exception leaving it becomes ParseError,
+// every other exception passes unchanged.
+template <typename Call>
+auto guard_json(const std::string& catch_tag, std::uint32_t catch_mask, Call&& call, bool secret_reply = false)
+    -> decltype(call()) {
+    try {
+        return std::forward<Call>(call)();
+    } catch (const nlohmann::json::exception& error) {
+        throw parse_error_for(catch_tag, catch_mask, error, secret_reply);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sign-in (api_signin.cpp)
+// ---------------------------------------------------------------------------
+
+struct ActivationResult {
+    std::string account_key;            // never empty
+    std::string data_key;               // empty when the reply has none
+    std::string after_activation_path;  // empty when absent, not a text or not a safe path
+};
+
+// POST /activate: the form sign-in; an empty team key confirms the keys held.
+ActivationResult perform_activate(const std::string& team_key);
+// perform_activate with a team key; gives the account key.
+std::string activate_enterprise(const std::string& team_key);
+// perform_activate without a team key; gives the account key.
+std::string activate_silent();
+// POST /wlx/activation: sign-in with the token of a launch URI.
+ActivationResult activate_with_token(const std::string& token);
+
+// Makes the settings object's sign-in test use the calls above. The program
+// entry calls it once at start, before any thread asks config::is_activated.
+void install_sign_in_service();
+
+// ---------------------------------------------------------------------------
+// Uploads (api_uploads.cpp)
+// ---------------------------------------------------------------------------
+
+// An activity file that could not be read whole (it would not open, its size
+// could not be read or it read short). No web call failed: nothing was sent,
+// and the caller keeps the file for a later try.
+class UnreadableActivityFile : public std::runtime_error {
+public:
+    UnreadableActivityFile(const std::string& path, const std::string& reason);
+    std::string path;
+};
+
+// What the service is told of the system's time zone.
+struct TimeZoneEvent {
+    std::string name;         // the Windows time-zone key name
+    double start_time = 0;    // seconds since 1970, microsecond resolution
+};
+
+// POST <host>/collect: one activity file, its bytes as the part "file", with
+// "gz" ("1" for a ".wlg" file) and its upload id. `host` and `account_key`
+// are the account's own or a mirrored account's. Throws
+// UnreadableActivityFile before anything is sent.
+void upload_activity_log(const std::string& path, const std::string& host, const std::string& account_key);
+
+// POST /debug_log: the given log text as the field "debug_log".
+void upload_debug_log(const std::string& text);
+
+// POST /api/resource/user_client_events with the event "timezone_update".
+void upload_tz_event(const std::string& data_key, const TimeZoneEvent& event);
+
+// POST /api/resource/user_client_events: one client event; 201 expected.
+void upload_client_event(const std::string& data_key, const std::string& description, double start_time,
+                         const nlohmann::json& details);
+
+}  // namespace API
+}  // namespace Network
+}  // namespace WLCore

@@ -1,0 +1,127 @@
+#include "network/api.h"
+
+#include <cstdint>
+#include <exception>
+#include <ios>
+
+#include "WLCore/debug_log.h"
+#include "WLCore/filesystem.h"
+#include "network/file_uuid.h"
+
+namespace WLCore {
+namespace Network {
+namespace API {
+
+namespace {
+
+const char* const client_events_path = "/api/resource/user_client_events";
+
+// The whole file, or UnreadableActivityFile. The size is taken first and
+// the read must deliver all of it: a stream cannot tell a read error from
+// the end of the file, and an empty upload would count as sent.
+std::string read_activity_file(const std::string& path) {
+    // A folder opens on some systems and gives a size that is no size.
+    bool regular = false;
+    try {
+        regular = wl::filesystem::is_regular_file(path);
+    } catch (const std::exception&) {
+    }
+    if (!regular) throw UnreadableActivityFile(path, "it is no regular file");
+    wl::filesystem::ifstream file(path, std::ios_base::binary);
+    if (!file.is_open()) throw UnreadableActivityFile(path, "it cannot be opened");
+    file.seekg(0, std::ios_base::end);
+    const std::streamoff size = file.tellg();
+    if (size < 0 || static_cast<std::uintmax_t>(size) > std::string().max_size())
+        throw UnreadableActivityFile(path, "its size cannot be read");
+    file.seekg(0, std::ios_base::beg);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (size > 0) file.read(&bytes[0], static_cast<std::streamsize>(size));
+    if (size > 0 && file.gcount() != static_cast<std::streamsize>(size)) {
+        throw UnreadableActivityFile(path, "it read short (" + std::to_string(file.gcount()) + " of " +
+                                               std::to_string(size) + " bytes)");
+    }
+    return bytes;
+}
+
+void post_client_event(const std::string& data_key, const nlohmann::json& event) {
+    wl::network::request request(client_events_path, web_host(), held_account_key());
+    add_bearer_header(request, data_key);
+    add_accept_header(request);
+    set_json_body(request, {{"user_client_event", event}});
+    const wl::network::response response = request.perform(wl::network::method_post);
+    validate_response_status_code(response, 201);
+}
+
+}  // namespace
+
+UnreadableActivityFile::UnreadableActivityFile(const std::string& file_path, const std::string& reason)
+    : std::runtime_error("Unable to read the activity file " + file_path + ": " + reason), path(file_path) {}
+
+void upload_activity_log(const std::string& path, const std::string& host, const std::string& account_key) {
+    const char* const tag = "[API:upload_activity_log]";
+    wl::debug_log::write(tag, 0x80);
+    wl::debug_log::write(std::string(tag) + " wlactivities_file_path: " + path, 0x80);
+    wl::debug_log::write(std::string(tag) + " base_url: " + host, 0x80);
+
+    // Only "/" separates here; file_uuid_from_path also takes "\".
+    const std::size_t slash = path.rfind('/');
+    const std::string file_name = slash == std::string::npos ? path : path.substr(slash + 1);
+    wl::debug_log::write(std::string(tag) + " filename: " + file_name, 0x80);
+
+    const std::string upload_id = wl::file_uuid_from_path(path);
+    const bool compressed = wl::filesystem::file_extension(file_name) == ".wlg";
+    wl::debug_log::write(std::string(tag) + " uuid(final): " + upload_id, 0x100);
+    wl::debug_log::write(std::string(tag) + " filename: " + file_name, 0x100);
+    wl::debug_log::write(std::string(tag) + " wlactivities_file_path: " + path, 0x100);
+
+    std::string contents;
+    try {
+        contents = read_activity_file(path);
+    } catch (const UnreadableActivityFile& error) {
+        wl::debug_log::write(std::string(tag) + " " + error.what(), 0x82);
+        throw;
+    }
+    wl::debug_log::write(std::string(tag) + " file_contents.size: " + std::to_string(contents.size()), 0x100);
+    wl::debug_log::write(std::string(tag) + " Read file contents into memory", 0x100);
+
+    guard_json("[API::upload_activity_log]", 0x82, [&] {
+        wl::network::request request("/collect", host, account_key);
+        add_accept_header(request);
+        request.add_file(file_name, contents, compressed);
+        request.add_param("file_uuid", upload_id);
+        wl::debug_log::write("[wl_api::upload_activity_log] UUID: " + upload_id, 0x100);
+        const wl::network::response response = request.perform(wl::network::method_post);
+        validate_response_status_code(response, 200);
+        throw_exception_if_wl_error_present(nlohmann::json::parse(response.body));
+    });
+}
+
+void upload_debug_log(const std::string& text) {
+    wl::debug_log::write("[API:upload_debug_log]", 0x80);
+    wl::network::request request("/debug_log", web_host(), held_account_key());
+    request.add_param("debug_log", text);
+    const wl::network::response response = request.perform(wl::network::method_post);
+    validate_response_status_code(response, 200);
+}
+
+void upload_tz_event(const std::string& data_key, const TimeZoneEvent& event) {
+    wl::debug_log::write("[API:upload_tz_event]", 0x80);
+    guard_json("[API::upload_tz_event]", 0x82, [&] {
+        post_client_event(data_key, {{"event_description", "timezone_update"},
+                                     {"start_time", event.start_time},
+                                     {"details", {{"timezone", event.name}, {"timezone_format", "windows"}}}});
+    });
+}
+
+void upload_client_event(const std::string& data_key, const std::string& description, double start_time,
+                         const nlohmann::json& details) {
+    wl::debug_log::write("[API:upload_client_event] " + description, 0x80);
+    guard_json("[API::upload_client_event]", 0x82, [&] {
+        post_client_event(data_key,
+                          {{"event_description", description}, {"start_time", start_time}, {"details", details}});
+    });
+}
+
+}  // namespace API
+}  // namespace Network
+}  // namespace WLCore

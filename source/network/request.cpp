@@ -1,0 +1,503 @@
+#include "network/request.h"
+
+#include "WLCore/config.h"
+#include "WLCore/debug_log.h"
+#include "WLCore/filesystem.h"
+#include "WLCore/redaction.h"
+#include "WLCore/strings.h"
+#include "network/network_exceptions.h"
+
+#include <curl/curl.h>
+
+#include <list>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#ifndef WENDLOW_CONNECTIVITY_PROBE_URL
+#error "WENDLOW_CONNECTIVITY_PROBE_URL must be set by the build"
+#endif
+
+// The legacy multipart form is what the service has always been sent;
+// libcurl marks its builder deprecated.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace wl {
+namespace network {
+
+namespace {
+
+const char* const client_version = "3.4.4.1";
+const long total_time_limit_seconds = 10;
+const long connect_time_limit_seconds = 3;
+
+#if defined(WENDLOW_TEST_SEAMS)
+std::mutex seam_lock;
+std::string seam_certificate_authority_file;
+std::string seam_probe_address;
+#endif
+
+std::string certificate_authority_file() {
+#if defined(WENDLOW_TEST_SEAMS)
+    std::lock_guard<std::mutex> lock(seam_lock);
+    return seam_certificate_authority_file;
+#else
+    return std::string();
+#endif
+}
+
+std::string probe_address() {
+#if defined(WENDLOW_TEST_SEAMS)
+    std::lock_guard<std::mutex> lock(seam_lock);
+    if (!seam_probe_address.empty()) return seam_probe_address;
+#endif
+    return WENDLOW_CONNECTIVITY_PROBE_URL;
+}
+
+bool is_secret_field(const std::string& name) { return name == "account_key" || name == "enterprise_team_key"; }
+
+// Uploaded contents are not repeated into the log (an uploaded debug log
+// would otherwise double the log on every upload).
+bool is_uploaded_content_field(const std::string& name) { return name == "debug_log"; }
+
+// Every occurrence of each secret in `text` becomes the marker.
+std::string without_secrets(std::string text, const std::vector<std::string>& secrets) {
+    for (const auto& secret : secrets) text = wl::redact_secret(text, secret);
+    return text;
+}
+
+// Shorter values are no real keys; hiding every occurrence of them would
+// only garble the log.
+const size_t shortest_secret = 8;
+
+void add_secret(std::vector<std::string>& secrets, const std::string& value) {
+    if (value.size() < shortest_secret) return;
+    for (const auto& known : secrets)
+        if (known == value) return;
+    secrets.push_back(value);
+}
+
+size_t discard_body(char*, size_t size, size_t count, void*) { return size * count; }
+
+// libcurl's informational texts; headers and data are not logged.
+int verbose_text(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    if (type != CURLINFO_TEXT || size == 0) return 0;
+    const auto* secrets = static_cast<const std::vector<std::string>*>(user);
+    std::string text(data, size - 1);
+    wl::debug_log::write(without_secrets(text, *secrets), 0x80);
+    return 0;
+}
+
+}  // namespace
+
+struct request::state {
+    CURL* handle = nullptr;
+    curl_httppost* form_first = nullptr;
+    curl_httppost* form_last = nullptr;
+    curl_slist* header_list = nullptr;
+    std::string path;
+    std::string url;
+    std::string user_agent;
+    // Fields as the log shows them, in form order.
+    std::vector<std::pair<std::string, std::string>> fields;
+    // Buffers the form points at until the transfer has ended.
+    std::list<std::string> file_buffers;
+    // Values never written to the log in the clear.
+    std::vector<std::string> secrets;
+    // Collected by the transfer callbacks.
+    std::string reply_body;
+    std::map<std::string, std::string> reply_headers;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+
+    void release_transfer() {
+        if (handle) curl_easy_cleanup(handle);
+        handle = nullptr;
+        if (form_first) curl_formfree(form_first);
+        form_first = form_last = nullptr;
+    }
+    ~state() {
+        release_transfer();
+        if (header_list) curl_slist_free_all(header_list);
+    }
+};
+
+namespace {
+
+size_t capture_header(char* buffer, size_t size, size_t count, void* user) {
+    const size_t length = size * count;
+    auto* headers = static_cast<std::map<std::string, std::string>*>(user);
+    std::string line(buffer, length);
+    const auto end = line.find_first_of("\r\n");
+    if (end != std::string::npos) line.erase(end);
+    if (line.size() <= 1) return length;
+    const auto separator = line.find(": ");
+    if (separator == std::string::npos) return length;
+    headers->emplace(line.substr(0, separator), line.substr(separator + 2));
+    return length;
+}
+
+size_t append_body(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+size_t write_download(char* data, size_t size, size_t count, void* user) {
+    auto* file = static_cast<wl::filesystem::ofstream*>(user);
+    if (!file || !file->is_open()) return 0;
+    file->write(data, static_cast<std::streamsize>(size * count));
+    return file->good() ? size * count : 0;
+}
+
+}  // namespace
+
+request::request(const std::string& path, const std::string& host, const std::string& account_key)
+    : state_(std::make_unique<state>()) {
+    if (!is_safe_request_path(path)) {
+        wl::debug_log::write("[network::request] refused request path", 0x82);
+        throw WLCore::Network::Exception(wl::get_string("status_error_unhandled_error"));
+    }
+    state& s = *state_;
+    s.path = path;
+
+    config& settings = config::instance();
+    const bool corporate_network_workaround = settings.get_corporate_network_workaround();
+    const std::string proxy_server = settings.get_proxy_server();
+    const std::string proxy_port = settings.get_proxy_port();
+    const std::string proxy_username = settings.get_proxy_username();
+    const std::string proxy_password = settings.get_proxy_password_hash();
+    // The log applies the setting debug_log_level.
+    const bool verbose = (wl::debug_log::level() & 0x80) != 0;
+    add_secret(s.secrets, account_key);
+    add_secret(s.secrets, settings.get_account_key());
+    add_secret(s.secrets, settings.get_data_key());
+    add_secret(s.secrets, settings.get_enterprise_team_key());
+    add_secret(s.secrets, proxy_username);
+    add_secret(s.secrets, proxy_password);
+
+    s.handle = curl_easy_init();
+    if (!s.handle) {
+        wl::debug_log::write("[network::request] unable to initialize network library for " + path, 0x82);
+        return;
+    }
+    CURL* handle = s.handle;
+
+    // The workaround trusts the system's own store and skips revocation
+    // checks that corporate proxies break; the peer is always verified.
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (corporate_network_workaround)
+        curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS,
+                         static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_NO_REVOKE));
+    const std::string authority = certificate_authority_file();
+    if (!authority.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, authority.c_str());
+
+    s.url = "https://";
+    curl_easy_setopt(handle, CURLOPT_SSL_ENABLE_ALPN, 0L);
+    s.url += host + path;
+    curl_easy_setopt(handle, CURLOPT_URL, s.url.c_str());
+
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+
+    s.user_agent = std::string("Wendlow Client v") + client_version;
+    wl::debug_log::write("[network]User Agent = " + s.user_agent, 0x80);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, s.user_agent.c_str());
+
+    // Keys and bodies are never re-sent over plain http.
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+
+    if (!proxy_server.empty() && !proxy_port.empty()) {
+        curl_easy_setopt(handle, CURLOPT_PROXY, proxy_server.c_str());
+        curl_easy_setopt(handle, CURLOPT_PROXYPORT, proxy_port_number(proxy_port));
+        curl_easy_setopt(handle, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        if (!proxy_username.empty() && !proxy_password.empty()) {
+            // Separate options, so a colon in the user name cannot shift
+            // part of it into the password.
+            curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, proxy_username.c_str());
+            curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy_password.c_str());
+            wl::debug_log::write("[network] Proxy user:pwd " + wl::redacted(), 0x80);
+        }
+    }
+
+    if (verbose) {
+        curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, verbose_text);
+        curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &s.secrets);
+    }
+
+    add_param("account_key", account_key);
+    add_param("computer_name", settings.get_computer_name());
+    add_param("os_username", settings.get_os_username());
+    add_param("client_version", client_version);
+    add_param("os_id", "1");
+    add_param("data_version", "2");
+}
+
+request::~request() = default;
+
+void request::add_param(const std::string& name, const std::string& value) {
+    state& s = *state_;
+    const bool hidden = is_secret_field(name) || is_uploaded_content_field(name);
+    const std::string logged = hidden ? wl::redacted() : value;
+    if (is_secret_field(name)) add_secret(s.secrets, value);
+    wl::debug_log::write("[network::request] add_param " + name + "=" + shown(logged), 0x80);
+    s.fields.emplace_back(name, logged);
+    if (!s.handle) return;
+    curl_formadd(&s.form_first, &s.form_last, CURLFORM_COPYNAME, name.c_str(), CURLFORM_NAMELENGTH,
+                 static_cast<long>(name.size()), CURLFORM_COPYCONTENTS, value.c_str(),
+                 CURLFORM_CONTENTSLENGTH, static_cast<long>(value.size()), CURLFORM_END);
+}
+
+void request::add_header(const std::string& name, const std::string& value) {
+    state& s = *state_;
+    const std::string line = name + ": " + value;
+    if (name == "Authorization") {
+        add_secret(s.secrets, value);
+        wl::debug_log::write("[network::request] add_header " + name + ": " + wl::redacted(), 0x80);
+    } else {
+        wl::debug_log::write("[network::request] add_header " + shown(line), 0x80);
+    }
+    s.header_list = curl_slist_append(s.header_list, line.c_str());
+}
+
+void request::add_file(const std::string& file_name, const std::string& contents, bool gzipped) {
+    state& s = *state_;
+    add_param("gz", gzipped ? "1" : "0");
+    wl::debug_log::write("[request::add_file] file_name: " + file_name +
+                             " is_gzipped: " + (gzipped ? "true" : "false"),
+                         0x80);
+    wl::debug_log::write("[wl::network::request::add_file] file_name " + file_name, 0x2);
+    s.fields.emplace_back("file", wl::redacted());
+    int form_code = CURL_FORMADD_NULL;
+    if (s.handle) {
+        s.file_buffers.push_back(contents);
+        const std::string& buffer = s.file_buffers.back();
+        form_code = curl_formadd(&s.form_first, &s.form_last, CURLFORM_COPYNAME, "file", CURLFORM_BUFFER,
+                                 file_name.c_str(), CURLFORM_BUFFERPTR, buffer.data(), CURLFORM_BUFFERLENGTH,
+                                 static_cast<long>(buffer.size()), CURLFORM_END);
+    }
+    wl::debug_log::write("[wl::network::request::add_file] formCode " + std::to_string(form_code) +
+                             " file_name: " + file_name,
+                         0x2);
+}
+
+std::string request::fields_text() const {
+    std::string text;
+    for (const auto& field : state_->fields) {
+        if (!text.empty()) text += "&";
+        text += field.first + "=" + field.second;
+    }
+    return shown(text);
+}
+
+std::string request::shown(const std::string& text) const { return without_secrets(text, state_->secrets); }
+
+request::transfer_result request::get_response(int method, const std::string& download_target) {
+    state& s = *state_;
+    transfer_result result;
+    std::unique_ptr<wl::filesystem::ofstream> file;
+    try {
+        CURLcode code = CURLE_BAD_FUNCTION_ARGUMENT;
+        if (s.handle) {
+            CURL* handle = s.handle;
+            curl_easy_setopt(handle, CURLOPT_TIMEOUT, total_time_limit_seconds);
+            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connect_time_limit_seconds);
+            curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+
+            curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, capture_header);
+            curl_easy_setopt(handle, CURLOPT_HEADERDATA, &s.reply_headers);
+            curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, s.error_buffer);
+
+            if (method == method_post) {
+                curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "POST");
+                const std::string params = fields_text();
+                wl::debug_log::write("[network:request:get_response] http_post params: " + params, 0x80);
+                wl::debug_log::write("[network:request:get_response] _body.length " + std::to_string(_body.size()),
+                                     0x80);
+                wl::debug_log::write(
+                    "[network:request:get_response] _body " + (credentials ? wl::redacted() : shown(_body)),
+                    0x80);
+                if (!_body.empty()) {
+                    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(_body.size()));
+                    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, _body.data());
+                } else {
+                    curl_easy_setopt(handle, CURLOPT_HTTPPOST, s.form_first);
+                    wl::debug_log::write("[network:request:get_response] http_post params: " + params, 0x80);
+                }
+            } else {
+                curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
+            }
+
+            if (!download_target.empty()) {
+                file = std::make_unique<wl::filesystem::ofstream>(download_target,
+                                                                  std::ios_base::binary | std::ios_base::trunc);
+                if (!file->is_open()) {
+                    wl::debug_log::write("[network::request:get_response] unable to open file: " + download_target,
+                                         0x82);
+                    throw std::runtime_error("Unable to open file: \"" + download_target + "\"");
+                }
+                curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_download);
+                curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.get());
+            } else {
+                curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, append_body);
+                curl_easy_setopt(handle, CURLOPT_WRITEDATA, &s.reply_body);
+            }
+
+            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, s.header_list);
+            code = curl_easy_perform(handle);
+        }
+
+        if (code != CURLE_OK) {
+            wl::debug_log::write("[network::request::perform_curl_request]HTTP Response (!CURLE_OK): " +
+                                     std::to_string(code) + " : " + curl_easy_strerror(code),
+                                 0x82);
+            wl::debug_log::write(
+                std::string("[network::request::perform_curl_request] curl_error_buffer: ") + shown(s.error_buffer),
+                0x80);
+        } else {
+            wl::debug_log::write("[network::request]curl result: " + std::to_string(code), 0x80);
+        }
+        std::string headers_text;
+        for (const auto& header : s.reply_headers) {
+            const bool cookie = header.first == "Set-Cookie";
+            headers_text += header.first + ": " + (cookie ? wl::redacted() : header.second) + "\n";
+        }
+        wl::debug_log::write("[network::request] header: " + shown(headers_text), 0x80);
+        wl::debug_log::write(
+            "[network::request] body: " + (credentials ? wl::redacted() : shown(s.reply_body)), 0x80);
+
+        long status = 0;
+        if (s.handle) curl_easy_getinfo(s.handle, CURLINFO_RESPONSE_CODE, &status);
+        s.release_transfer();
+        if (file && file->is_open()) {
+            file->close();
+            // A download cut short must not look like a whole file.
+            if (file->fail() && code == CURLE_OK)
+                throw std::runtime_error("Unable to write file: \"" + download_target + "\"");
+        }
+        result.code = code;
+        result.body = std::move(s.reply_body);
+        result.headers = std::move(s.reply_headers);
+        result.status = static_cast<std::int32_t>(status);
+        return result;
+    } catch (const std::exception& error) {
+        s.release_transfer();
+        wl::debug_log::write(std::string("wl::network::perform_curl_request() Caught std::exception: ") + error.what(),
+                             0x82);
+        throw WLCore::Network::Exception(wl::get_string("status_error_unhandled_error"));
+    } catch (...) {
+        s.release_transfer();
+        wl::debug_log::write("wl::network::perform_curl_request() Caught unknown exception!", 0x82);
+        throw WLCore::Network::Exception(wl::get_string("status_error_unhandled_error"));
+    }
+}
+
+response request::perform(int method) {
+    transfer_result result = get_response(method, std::string());
+    if (result.code != CURLE_OK) {
+        wl::debug_log::write("wl::network::request::perform() CURLcode = " + std::to_string(result.code), 0x82);
+        throw WLCore::Network::CurlError(curl_status_text(result.code));
+    }
+    response reply;
+    reply.body = std::move(result.body);
+    reply.status = result.status;
+    reply.headers = std::move(result.headers);
+    return reply;
+}
+
+response request::perform_download_request(const std::string& target_path) {
+    transfer_result result = get_response(method_get, target_path);
+    if (result.code != CURLE_OK) {
+        wl::debug_log::write(
+            "wl::network::request::perform_download_request() CURLcode = " + std::to_string(result.code), 0x82);
+        throw WLCore::Network::CurlError(curl_status_text(result.code));
+    }
+    response reply;
+    reply.status = result.status;
+    reply.headers = std::move(result.headers);
+    return reply;
+}
+
+namespace {
+
+// Whether a widely reachable site answers over plain http: tells a name
+// that does not resolve apart from a missing connection.
+bool connectivity_probe_succeeds() {
+    CURL* handle = curl_easy_init();
+    if (!handle) return false;
+    const std::string address = probe_address();
+    curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, total_time_limit_seconds);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connect_time_limit_seconds);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard_body);
+    const CURLcode code = curl_easy_perform(handle);
+    curl_easy_cleanup(handle);
+    return code == CURLE_OK;
+}
+
+}  // namespace
+
+std::string curl_status_text(int code) {
+    switch (code) {
+        case CURLE_OK:
+            return "CURLE_OK";
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return wl::get_string("status_error_proxy_settings");
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+            return wl::get_string(connectivity_probe_succeeds() ? "status_error_unable_to_resolve"
+                                                                 : "status_error_internet_unavailable");
+        case CURLE_COULDNT_CONNECT:
+            return wl::get_string("status_error_internet_unavailable");
+        case CURLE_OPERATION_TIMEDOUT:
+            return wl::get_string("status_error_connection_timeout");
+        case CURLE_SSL_CONNECT_ERROR:
+            return wl::get_string("status_error_firewall_blocking");
+        default:
+            return wl::get_string("status_error_unhandled_error") + std::to_string(code) + "): " +
+                   curl_easy_strerror(static_cast<CURLcode>(code));
+    }
+}
+
+bool is_safe_request_path(const std::string& path) {
+    if (path.empty() || path[0] != '/') return false;
+    if (path.size() > 1 && path[1] == '/') return false;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == ' ' || c == '@' || c == '\\') return false;
+    }
+    return true;
+}
+
+long proxy_port_number(const std::string& text) {
+    long number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') break;
+        // Past any port number: libcurl refuses it as it would any bad port.
+        if (number > 1000000) break;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+#if defined(WENDLOW_TEST_SEAMS)
+namespace tests {
+
+void set_certificate_authority_file(const std::string& path) {
+    std::lock_guard<std::mutex> lock(seam_lock);
+    seam_certificate_authority_file = path;
+}
+
+void set_connectivity_probe_address(const std::string& address) {
+    std::lock_guard<std::mutex> lock(seam_lock);
+    seam_probe_address = address;
+}
+
+}  // namespace tests
+#endif
+
+}  // namespace network
+}  // namespace wl
