@@ -569,7 +569,7 @@ void mock_service::reset() { control("POST", "/reset", "{}"); }
 void mock_service::script(const std::string& method, const std::string& path, const mock_reply& reply) {
     json headers = json::array();
     for (const auto& h : reply.headers) headers.push_back({h.first, h.second});
-    const json spec = {{"method", method},
+    const json reply_script = {{"method", method},
                        {"path", path},
                        {"status", reply.status},
                        {"body_base64", base64_encode(reply.body)},
@@ -579,7 +579,7 @@ void mock_service::script(const std::string& method, const std::string& path, co
                        {"delay", reply.delay_seconds},
                        {"times", reply.times},
                        {"drop", reply.drop_connection}};
-    control("POST", "/replies", spec.dump());
+    control("POST", "/replies", reply_script.dump());
 }
 
 json mock_service::fetch_records() const { return control("GET", "/requests"); }
