@@ -2,6 +2,8 @@
 
 #include "WLCore/config.h"
 
+#include <utility>
+
 #include "WLCore/debug_log.h"
 #include "WLCore/strings.h"
 
@@ -73,8 +75,19 @@ bool config::is_activated() {
     if (!service) {
         debug_log::write("[config::is_activated] no sign-in service installed", 0x182);
     } else {
+        std::pair<std::string, std::string> checked_keys;
+        {
+            std::lock_guard<std::recursive_mutex> guard(mutex_);
+            checked_keys = {account_key_, data_key_};
+        }
         const sign_in_service::result check = service->activate_silent();
-        switch (check.kind) {
+        std::unique_lock<std::recursive_mutex> guard(mutex_);
+        // The lock is not held during the call: a sign-in or sign-out on
+        // another thread meanwhile must not be undone by an answer about
+        // keys no longer held. The next call checks the new ones.
+        if (checked_keys != std::make_pair(account_key_, data_key_)) {
+            debug_log::write("[config::is_activated] keys changed during the check; its answer is not used", 0x100);
+        } else switch (check.kind) {
             case sign_in_service::outcome::signed_in:
                 debug_log::write("[config::is_activated] activate message successful response.", 0x100);
                 sign_in_confirmed_.store(true);
@@ -83,7 +96,6 @@ bool config::is_activated() {
             case sign_in_service::outcome::key_refused: {
                 debug_log::write("[config::is_activated] Caught WLCore::Network::InvalidKey", 0x182);
                 set_status(check.message, true);
-                std::lock_guard<std::recursive_mutex> guard(mutex_);
                 set_account_key(std::string());
                 data_key_.clear();
                 save();

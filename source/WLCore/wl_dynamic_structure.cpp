@@ -307,7 +307,12 @@ bool DynamicStructure::AsBoolean() const {
     switch (kind_) {
         case NilType: return false;
         case IntegerType: return slot_.integer != 0;
-        case FloatType: return !(slot_.floating > -0.00001f && slot_.floating < 0.00001f);
+        // Compared as double: the float nearest 0.00001 lies just below it
+        // and so still counts as zero.
+        case FloatType: {
+            const double value = slot_.floating;
+            return !(value > -0.00001 && value < 0.00001);
+        }
         case BooleanType: return slot_.boolean != 0;
         case StringType: return *slot_.text == "1" || *slot_.text == "true";
         default:

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WLCore/debug_log.h"
@@ -159,6 +160,50 @@ TEST_F(ConfigIdentityTest, NetworkFailureLeavesTheSignInUnconfirmedForTheNextCal
     EXPECT_TRUE(settings->is_activated()) << "the next call asks again";
     EXPECT_EQ(2u, service->calls.size());
     EXPECT_EQ(0u, settings->get_status_error());
+}
+
+// Stands for a sign-in (or sign-out) on another thread while the key check
+// is on its way: the keys change before the answer comes back.
+class keys_change_during_check : public config::sign_in_service {
+public:
+    keys_change_during_check(config& settings, std::string account_key, std::string data_key, result answer)
+        : settings_(settings), account_key_(std::move(account_key)), data_key_(std::move(data_key)),
+          answer_(std::move(answer)) {}
+    result activate_enterprise(const std::string&) override { return failed(outcome::failed, "unscripted call"); }
+    result activate_silent() override {
+        settings_.set_account_key(account_key_);
+        settings_.set_data_key(data_key_);
+        return answer_;
+    }
+
+private:
+    config& settings_;
+    std::string account_key_;
+    std::string data_key_;
+    result answer_;
+};
+
+TEST_F(ConfigIdentityTest, RefusalOfOldKeysDoesNotSignOutKeysTakenMeanwhile) {
+    hold_keys("old-account", "old-data");
+    settings->set_sign_in_service(std::make_shared<keys_change_during_check>(
+        *settings, "new-account", "new-data", failed(outcome::key_refused, "Your key is not valid")));
+    EXPECT_FALSE(settings->is_activated());
+    EXPECT_EQ("new-account", settings->get_account_key());
+    EXPECT_EQ("new-data", settings->get_data_key());
+    EXPECT_NE("Your key is not valid", settings->get_status_text());
+    EXPECT_FALSE(logged("Caught WLCore::Network::InvalidKey"));
+}
+
+TEST_F(ConfigIdentityTest, ConfirmationOfOldKeysDoesNotConfirmAfterASignOut) {
+    hold_keys("account", "data");
+    settings->set_sign_in_service(std::make_shared<keys_change_during_check>(*settings, "", "", signed_in("account")));
+    EXPECT_FALSE(settings->is_activated());
+    EXPECT_TRUE(logged("[config::is_activated] returning: 0\n"));
+    service->answers = {signed_in("account")};
+    settings->set_sign_in_service(service);
+    hold_keys("account", "data");
+    EXPECT_TRUE(settings->is_activated()) << "the keys held now are checked at the next call";
+    EXPECT_EQ(1u, service->calls.size());
 }
 
 TEST_F(ConfigIdentityTest, MissingDataKeyAsksForReauthenticationWithoutAWebCall) {
