@@ -2,6 +2,7 @@
 
 #include "WLCore/config.h"
 #include "WLCore/debug_log.h"
+#include "WLCore/redaction.h"
 #include "WLCore/strings.h"
 
 namespace WLCore {
@@ -16,7 +17,12 @@ void validate_response_status_code(const wl::network::response& response, std::i
                              received + "Expected: " + std::to_string(expected),
                          0x82);
     wl::debug_log::write("\tHTTP_CODE: " + received, 0x80);
-    wl::debug_log::write("\tBODY: " + (secret_body ? std::string("[redacted]") : response.body), 0x80);
+    std::string body = secret_body ? wl::redacted() : response.body;
+    // As in the request layer's own body line: a held key never shows.
+    const wl::config& settings = wl::config::instance();
+    for (const std::string& key : {settings.get_account_key(), settings.get_data_key()})
+        if (key.size() >= 8) body = wl::redact_secret(body, key);
+    wl::debug_log::write("\tBODY: " + body, 0x80);
     throw UnexpectedHTTPCode(response.status, wl::get_string("status_error_invalid_response"));
 }
 

@@ -85,6 +85,15 @@ int verbose_text(CURL*, curl_infotype type, char* data, size_t size, void* user)
     if (type != CURLINFO_TEXT || size == 0) return 0;
     const auto* secrets = static_cast<const std::vector<std::string>*>(user);
     std::string text(data, size - 1);
+    // "... auth using Basic with user 'name'": a user name too short to be
+    // among the secrets still never shows.
+    const std::string user_marker = " with user '";
+    const auto named = text.find(user_marker);
+    if (named != std::string::npos) {
+        const auto from = named + user_marker.size();
+        const auto to = text.rfind('\'');
+        text = text.substr(0, from) + wl::redacted() + (to != std::string::npos && to >= from ? text.substr(to) : "'");
+    }
     wl::debug_log::write(without_secrets(text, *secrets), 0x80);
     return 0;
 }

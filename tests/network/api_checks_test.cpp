@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "WLCore/config.h"
 #include "WLCore/strings.h"
 #include "support/data_folder_guard.h"
 
@@ -61,6 +63,22 @@ TEST_F(ApiChecksTest, StatusCheckOfASecretReplyDoesNotLogItsBody) {
     const std::string text = scoped_debug_log::contents();
     EXPECT_EQ(std::string::npos, text.find("account_key=abc"));
     EXPECT_NE(std::string::npos, text.find("\tBODY: [redacted]\n"));
+}
+
+TEST_F(ApiChecksTest, StatusCheckNeverLogsAHeldKeyInTheBody) {
+    std::unique_ptr<wl::config> settings = wl::config::create_for_test();
+    wl::config::set_test_instance(settings.get());
+    settings->set_debug_log_level(0x82);
+    settings->set_account_key("held-account-key");
+    settings->set_data_key("held-data-key");
+    EXPECT_THROW(validate_response_status_code(
+                     reply_with(500, "error for held-account-key and held-data-key"), 200),
+                 UnexpectedHTTPCode);
+    wl::config::set_test_instance(nullptr);
+    const std::string text = scoped_debug_log::contents();
+    EXPECT_NE(std::string::npos, text.find("\tBODY: error for [redacted] and [redacted]\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("held-account-key"));
+    EXPECT_EQ(std::string::npos, text.find("held-data-key"));
 }
 
 enum class outcome { nothing, exception, invalid_key, two_factor };

@@ -174,6 +174,22 @@ TEST_F(ProxyTest, TransferGoesThroughTheProxyWithItsCredentials) {
     EXPECT_FALSE(logged("proxy-pass")) << log_text();
 }
 
+TEST_F(ProxyTest, ShortCredentialsNeverReachTheLibrarysVerboseText) {
+    // Too short to be hidden wherever they appear; the library's own line
+    // naming the user must still not show it.
+    settings->set_proxy_server("127.0.0.1");
+    settings->set_proxy_port(std::to_string(mock().http_port()));
+    settings->set_proxy_username("ann");
+    settings->set_proxy_password_hash("pw1");
+    request r("/messages", mock().host(), "k");
+    EXPECT_THROW(r.perform(method_post), WLCore::Network::CurlError);
+    ASSERT_EQ(1u, tunnels().size());
+    EXPECT_EQ("Basic " + base64_encode("ann:pw1"), tunnels()[0].header("Proxy-Authorization"));
+    EXPECT_TRUE(logged("with user '[redacted]'")) << log_text();
+    EXPECT_FALSE(logged("'ann'")) << log_text();
+    EXPECT_FALSE(logged("pw1")) << log_text();
+}
+
 TEST_F(ProxyTest, CredentialsNeedBothUserNameAndPassword) {
     settings->set_proxy_server("127.0.0.1");
     settings->set_proxy_port(std::to_string(mock().http_port()));
