@@ -23,6 +23,9 @@ make_prefix() {
   flock 9
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot --init >/dev/null 2>&1 || true
+    # A crashing program ends with wine's backtrace instead of waiting on a
+    # crash dialog that nobody will close.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
     wineserver --wait || true
   fi
   flock -u 9

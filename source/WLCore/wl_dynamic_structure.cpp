@@ -4,9 +4,12 @@
 #include <iomanip>
 #include <limits>
 #include <locale>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,15 +31,29 @@ const DynamicStructure& shared_nil() {
 // Stand-ins returned after a fatal report, which never comes back; they only
 // keep the compiler's control flow whole.
 DynamicStructure& unreachable_value() {
-    thread_local DynamicStructure value;
-    value.Clear();
+    static DynamicStructure value;
     return value;
 }
 
 DynamicStructure::MemberMap& unreachable_members() {
-    thread_local DynamicStructure::MemberMap members;
-    members.clear();
+    static DynamicStructure::MemberMap members;
     return members;
+}
+
+// The value GetMember gives for a miss, one per thread so that misses on
+// several threads never see each other's writes. They are kept in a
+// process-wide list, not as thread_local objects: a thread_local object with a
+// destructor crashes at thread exit with the Windows build's thread library.
+DynamicStructure& thread_miss() {
+    thread_local DynamicStructure* miss = nullptr;
+    if (!miss) {
+        static std::mutex lock;
+        static std::vector<std::unique_ptr<DynamicStructure>> values;
+        std::lock_guard<std::mutex> guard(lock);
+        values.push_back(std::make_unique<DynamicStructure>());
+        miss = values.back().get();
+    }
+    return *miss;
 }
 
 // Standard stream extraction, independent of whatever global locale the
@@ -392,9 +409,7 @@ DynamicStructure& DynamicStructure::GetMember(const std::string& name) {
     if (found != slot_.members->end()) {
         return found->second;
     }
-    // One per thread, so that misses on several threads never see each
-    // other's writes.
-    thread_local DynamicStructure miss;
+    DynamicStructure& miss = thread_miss();
     miss.Clear();
     return miss;
 }
