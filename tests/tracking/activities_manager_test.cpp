@@ -12,12 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include <zlib.h>
-
 #include "WLCore/wl_utf8.h"
 #include "platform/fake_clock.h"
 #include "platform/files.h"
 #include "support/data_folder_guard.h"
+#include "support/gzip_inflate.h"
 #include "tracking/activities_manager.h"
 #include "tracking/logger.h"
 
@@ -26,24 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path native(const std::string& utf8) { return wl::platform::system_path(wl::to_wstr(utf8)); }
-
-std::string inflate_whole(const std::string& data) {
-    z_stream stream{};
-    if (inflateInit2(&stream, 31) != Z_OK) return std::string();
-    std::string out;
-    std::vector<char> buffer(1 << 16);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    int result = Z_OK;
-    for (int step = 0; step < 100000 && result == Z_OK; ++step) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-        stream.avail_out = static_cast<uInt>(buffer.size());
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer.data(), buffer.size() - stream.avail_out);
-    }
-    inflateEnd(&stream);
-    return out;
-}
 
 TEST(ActivitiesManagerTest, StartsWithNoRowsAndNoPrune) {
     wl::activities_manager manager;
@@ -80,7 +61,7 @@ TEST(ActivitiesManagerTest, RowsAppendedWhileBatchesAreTakenEachLandInExactlyOne
         std::ifstream file(it->path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         const std::string name = it->path().filename().string();
-        const std::string text = name.substr(name.size() - 4) == ".wlg" ? inflate_whole(bytes) : bytes;
+        const std::string text = name.substr(name.size() - 4) == ".wlg" ? wl::tests::inflate_gzip(bytes) : bytes;
         std::vector<int> in_file;
         for (std::size_t at = 0; at < text.size();) {
             const std::size_t end_of_row = text.find("\r\n", at);

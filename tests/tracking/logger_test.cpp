@@ -13,12 +13,11 @@
 #include <system_error>
 #include <vector>
 
-#include <zlib.h>
-
 #include "WLCore/wl_utf8.h"
 #include "platform/fake_clock.h"
 #include "platform/files.h"
 #include "support/data_folder_guard.h"
+#include "support/gzip_inflate.h"
 #include "tracking/activities_manager.h"
 #include "tracking/logger.h"
 #include "tracking/uuid.h"
@@ -33,26 +32,6 @@ constexpr std::int64_t day_ticks = 86400LL * second_ticks;
 constexpr std::int64_t now_ticks = 1717243200LL * second_ticks;
 
 fs::path native(const std::string& utf8) { return wl::platform::system_path(wl::to_wstr(utf8)); }
-
-std::string inflate_gzip(const std::string& data, bool& whole) {
-    z_stream stream{};
-    whole = false;
-    if (inflateInit2(&stream, 31) != Z_OK) return std::string();
-    std::string out;
-    std::vector<char> buffer(1 << 16);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    int result = Z_OK;
-    for (int step = 0; step < 100000 && result == Z_OK; ++step) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-        stream.avail_out = static_cast<uInt>(buffer.size());
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer.data(), buffer.size() - stream.avail_out);
-    }
-    whole = result == Z_STREAM_END && stream.avail_in == 0;
-    inflateEnd(&stream);
-    return out;
-}
 
 std::string row(int number) {
     return "app" + std::to_string(number) + ",1.0.0.0,,Title " + std::to_string(number) +
@@ -105,7 +84,7 @@ protected:
         const std::string bytes = read(activities() + "/" + name);
         if (name.size() > 4 && name.substr(name.size() - 4) == ".wlc") return bytes;
         bool whole = false;
-        std::string text = inflate_gzip(bytes, whole);
+        std::string text = wl::tests::inflate_gzip(bytes, &whole);
         EXPECT_TRUE(whole) << name << " is not one whole gzip member";
         return text;
     }
