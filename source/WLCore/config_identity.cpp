@@ -17,11 +17,11 @@ void config::set_sign_in_service(std::shared_ptr<sign_in_service> service) {
 bool config::is_authenticated() const {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     if (account_key_.empty()) {
-        debug_log::write("[config::is_authenticated] No account key", 0x100);
+        debug_log::write("[config::is_authenticated] No account key", log_mask::service);
         return false;
     }
     if (data_key_.empty()) {
-        debug_log::write("[config::is_authenticated] No data key", 0x100);
+        debug_log::write("[config::is_authenticated] No data key", log_mask::service);
         return false;
     }
     return true;
@@ -42,7 +42,7 @@ bool config::is_activated() {
 
     if (!team_key.empty() && account_key.empty()) {
         if (!service) {
-            debug_log::write("[config::is_activated] no sign-in service installed", 0x182);
+            debug_log::write("[config::is_activated] no sign-in service installed", log_mask::service | log_mask::network | log_mask::error);
         } else {
             const sign_in_service::result signed_in = service->activate_enterprise(team_key);
             if (signed_in.kind == sign_in_service::outcome::signed_in) {
@@ -55,25 +55,25 @@ bool config::is_activated() {
                 // Without a data key nothing can be uploaded: not confirmed.
                 if (!account_key_.empty() && !data_key_.empty()) sign_in_confirmed_.store(true);
             } else {
-                debug_log::write("[config::is_activated] Caught WLCore::Network::Exception", 0x182);
+                debug_log::write("[config::is_activated] Caught WLCore::Network::Exception", log_mask::service | log_mask::network | log_mask::error);
                 set_status(signed_in.message, true);
             }
         }
     }
 
     if (get_account_key().empty()) {
-        debug_log::write("[config::is_activated] get_account_key() == \"\": return false", 0x100);
+        debug_log::write("[config::is_activated] get_account_key() == \"\": return false", log_mask::service);
         return false;
     }
     if (get_data_key().empty()) {
-        debug_log::write("[config::is_activated] get_data_key() == \"\": return false", 0x100);
+        debug_log::write("[config::is_activated] get_data_key() == \"\": return false", log_mask::service);
         set_status("Wendlow needs to re-authenticate for data access.", true);
         return false;
     }
 
-    debug_log::write("[config::is_activated] sending activate message request.", 0x100);
+    debug_log::write("[config::is_activated] sending activate message request.", log_mask::service);
     if (!service) {
-        debug_log::write("[config::is_activated] no sign-in service installed", 0x182);
+        debug_log::write("[config::is_activated] no sign-in service installed", log_mask::service | log_mask::network | log_mask::error);
     } else {
         std::pair<std::string, std::string> checked_keys;
         {
@@ -86,15 +86,15 @@ bool config::is_activated() {
         // another thread meanwhile must not be undone by an answer about
         // keys no longer held. The next call checks the new ones.
         if (checked_keys != std::make_pair(account_key_, data_key_)) {
-            debug_log::write("[config::is_activated] keys changed during the check; its answer is not used", 0x100);
+            debug_log::write("[config::is_activated] keys changed during the check; its answer is not used", log_mask::service);
         } else switch (check.kind) {
             case sign_in_service::outcome::signed_in:
-                debug_log::write("[config::is_activated] activate message successful response.", 0x100);
+                debug_log::write("[config::is_activated] activate message successful response.", log_mask::service);
                 sign_in_confirmed_.store(true);
                 set_status(get_string("status_message_activation_success"), false);
                 break;
             case sign_in_service::outcome::key_refused: {
-                debug_log::write("[config::is_activated] Caught WLCore::Network::InvalidKey", 0x182);
+                debug_log::write("[config::is_activated] Caught WLCore::Network::InvalidKey", log_mask::service | log_mask::network | log_mask::error);
                 set_status(check.message, true);
                 set_account_key(std::string());
                 data_key_.clear();
@@ -102,14 +102,14 @@ bool config::is_activated() {
                 break;
             }
             case sign_in_service::outcome::failed:
-                debug_log::write("[config::is_activated] Caught WLCore::Network::Exception", 0x182);
+                debug_log::write("[config::is_activated] Caught WLCore::Network::Exception", log_mask::service | log_mask::network | log_mask::error);
                 set_status(check.message, true);
                 break;
         }
     }
 
     const bool confirmed = sign_in_confirmed_.load();
-    debug_log::write(std::string("[config::is_activated] returning: ") + (confirmed ? "1" : "0"), 0x100);
+    debug_log::write(std::string("[config::is_activated] returning: ") + (confirmed ? "1" : "0"), log_mask::service);
     return confirmed;
 }
 
@@ -127,10 +127,10 @@ bool config::has_identity_changed() {
     if (last_seen_computer_name_.empty()) last_seen_computer_name_ = computer_name_;
     if (account_key_ == last_seen_account_key_ && os_username_ == last_seen_os_username_ &&
         computer_name_ == last_seen_computer_name_) {
-        debug_log::write("[config:has_identity_changed]identity has not changed", 0x10);
+        debug_log::write("[config:has_identity_changed]identity has not changed", log_mask::debug);
         return false;
     }
-    debug_log::write("[config:has_identity_changed]identity has changed!", 0x4);
+    debug_log::write("[config:has_identity_changed]identity has changed!", log_mask::warning);
     last_seen_account_key_ = account_key_;
     last_seen_os_username_ = os_username_;
     last_seen_computer_name_ = computer_name_;

@@ -3,12 +3,13 @@
 #include "WLCore/folders.h"
 #include "WLCore/wl_utf8.h"
 #include "platform/crash_reporter_backend.h"
+#include "platform/version.h"
 
 namespace wl {
 
 const char* const crash_reporter_dsn = WENDLOW_CRASH_REPORTER_DSN;
 
-std::string crash_reporter_release() { return std::string("Wendlow") + "@" + "3.4.4.1"; }
+std::string crash_reporter_release() { return std::string("Wendlow") + "@" + client_version; }
 
 int init_crash_reporter() {
     std::unique_ptr<platform::crash_reporter_options> options = platform::new_crash_reporter_options();

@@ -11,7 +11,7 @@ namespace wl {
 // The crash-reporting project's DSN, a build setting (empty by default).
 extern const char* const crash_reporter_dsn;
 
-// "Wendlow@3.4.4.1"
+// "Wendlow@" and the client's version
 std::string crash_reporter_release();
 
 // Configures and starts the library; gives its start result (0 on success).

@@ -11,6 +11,26 @@
 
 namespace wl {
 
+// The categories of log lines. A line's mask combines them (error |
+// network is a network error); the debug_log_level setting picks the
+// categories that are written, and `always` lines are written whatever it is.
+namespace log_mask {
+constexpr std::uint32_t always = 0x1;
+constexpr std::uint32_t error = 0x2;
+constexpr std::uint32_t warning = 0x4;
+constexpr std::uint32_t scan = 0x8;  // scan information, thread start and stop
+constexpr std::uint32_t debug = 0x10;
+constexpr std::uint32_t lifetime = 0x20;  // constructors and destructors
+constexpr std::uint32_t user_interface = 0x40;
+constexpr std::uint32_t network = 0x80;
+constexpr std::uint32_t service = 0x100;
+constexpr std::uint32_t url_capture = 0x200;
+constexpr std::uint32_t user_1 = 0x1000;
+constexpr std::uint32_t user_2 = 0x2000;
+constexpr std::uint32_t user_3 = 0x4000;
+constexpr std::uint32_t user_4 = 0x8000;
+}  // namespace log_mask
+
 // Set by the self-test runner while one test runs: nothing is logged then.
 extern std::atomic<bool> self_test_running;
 

@@ -113,8 +113,8 @@ std::int64_t last_write_time(const std::string& path) {
 }  // namespace filesystem
 
 void load_raw_contents(std::string path, std::vector<char>& bytes) {
-    debug_log::write("[wl::load_raw_contents]", 0x2);
-    debug_log::write("[wl::load_raw_contents] path " + path, 0x2);
+    debug_log::write("[wl::load_raw_contents]", log_mask::error);
+    debug_log::write("[wl::load_raw_contents] path " + path, log_mask::error);
     bytes.clear();
     filesystem::ifstream file(path, std::ios_base::binary);
     if (file.is_open()) {
@@ -129,7 +129,7 @@ void load_raw_contents(std::string path, std::vector<char>& bytes) {
         }
         file.close();
     }
-    debug_log::write("[wl::load_raw_contents] contents.size " + std::to_string(bytes.size()), 0x2);
+    debug_log::write("[wl::load_raw_contents] contents.size " + std::to_string(bytes.size()), log_mask::error);
 }
 
 }  // namespace wl

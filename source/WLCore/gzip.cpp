@@ -22,12 +22,12 @@ bool compress_string_gzip(const std::string& input, char* output, std::size_t& s
     // Window bits 15 + 16: a 32 KiB window with the gzip wrapper.
     int result = deflateInit2(&stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
     if (result != Z_OK) {
-        debug_log::write("[util:compress_string_gzip] failed to deflateInit: " + std::to_string(result), 0x2);
+        debug_log::write("[util:compress_string_gzip] failed to deflateInit: " + std::to_string(result), log_mask::error);
         return false;
     }
     result = deflate(&stream, Z_FINISH);
     if (result != Z_STREAM_END) {
-        debug_log::write("[util:compress_string_gzip] failed to deflate until end: " + std::to_string(result), 0x2);
+        debug_log::write("[util:compress_string_gzip] failed to deflate until end: " + std::to_string(result), log_mask::error);
         deflateEnd(&stream);
         return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The built-in self-tests of the core utilities. The suite that the program
 // runs holds one instance of each, together with the cases of the layers
-// above (see network/self_tests_network.h for the whole suite).
+// above (see tracking/self_test_suite.h for the whole suite).
 
 #include "WLCore/self_tests.h"
 

@@ -137,7 +137,7 @@ std::vector<test_interface*> registered_tests() {
 }
 
 void run_self_tests() {
-    debug_log::write("Running Wendlow Tests:\n", 0x2);
+    debug_log::write("Running Wendlow Tests:\n", log_mask::error);
     for (test_interface* test : registered_tests()) {
         const std::string name = test->name();
         bool result = false;
@@ -159,9 +159,9 @@ void run_self_tests() {
             result = false;
         }
         if (result && test->passed())
-            debug_log::write("[  pass  ] " + name, 0x2);
+            debug_log::write("[  pass  ] " + name, log_mask::error);
         else
-            debug_log::write("[--FAIL--] " + name + "\n" + test->failure_text(), 0x2);
+            debug_log::write("[--FAIL--] " + name + "\n" + test->failure_text(), log_mask::error);
     }
 }
 

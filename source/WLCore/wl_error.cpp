@@ -27,7 +27,7 @@ void write_to_debug_log(const char* text) {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
             line.pop_back();
         }
-        debug_log::write(line, 0x1);
+        debug_log::write(line, log_mask::always);
     } catch (...) {
         // The process is about to end; the report below still goes out.
     }

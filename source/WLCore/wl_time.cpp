@@ -27,7 +27,7 @@ thread_local int failure_report_depth = 0;
 void report_failure(const std::string& text) {
     if (failure_report_depth > 0) return;
     ++failure_report_depth;
-    debug_log::write(text, 0x2);
+    debug_log::write(text, log_mask::error);
     --failure_report_depth;
 }
 
@@ -234,7 +234,7 @@ duration duration_from_string(const std::string& text) {
     std::int32_t total = record.hour * 3600 + record.minute * 60 + record.second;
     debug_log::write("[duration from string] " + std::to_string(record.hour) + std::to_string(record.minute) +
                          std::to_string(record.second) + " " + std::to_string(total),
-                     0x8000);
+                     log_mask::user_4);
     return static_cast<duration>(total) * ticks_per_second;
 }
 

@@ -11,9 +11,10 @@
 #include "WLCore/folders.h"
 #include "WLCore/self_tests.h"
 #include "WLCore/wl_time.h"
-#include "desktop/windows_system.h"
+#include "WLCore/windows_system.h"
 #include "network/api.h"
-#include "network/self_tests_network.h"
+#include "tracking/self_test_suite.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -24,15 +25,15 @@ int run() {
     wl::init_crash_reporter();
     wl::tests::register_self_tests();
     wl::tests::run_self_tests();
-    wl::debug_log::write("***** Attempting to start Wendlow v3.4.4.1*****", 0x1);
+    wl::debug_log::write(std::string("***** Attempting to start Wendlow v") + wl::client_version + "*****", wl::log_mask::always);
 
-    std::printf("Wendlow v3.4.4.1 (%s)\n", wl::time_to_api_string(wl::current_time()).c_str());
+    std::printf("Wendlow v%s (%s)\n", wl::client_version, wl::time_to_api_string(wl::current_time()).c_str());
     std::printf("Temp Path: %s\n", wl::windows_system::get_temp_path().c_str());
     std::printf("Config Path: %s\n", wl::data_folder().c_str());
     std::printf("Debug log: %s\n", wl::debug_log_path().c_str());
 
     wl::close_crash_reporter();
-    wl::debug_log::write("***** Exiting Wendlow *****\n", 0x1);
+    wl::debug_log::write("***** Exiting Wendlow *****\n", wl::log_mask::always);
     return 0;
 }
 

@@ -15,14 +15,14 @@ void validate_response_status_code(const wl::network::response& response, std::i
     const std::string received = std::to_string(response.status);
     wl::debug_log::write("[API::validate_response_status_code] Received incorrect HTTP status code. Got: " +
                              received + "Expected: " + std::to_string(expected),
-                         0x82);
-    wl::debug_log::write("\tHTTP_CODE: " + received, 0x80);
+                         wl::log_mask::network | wl::log_mask::error);
+    wl::debug_log::write("\tHTTP_CODE: " + received, wl::log_mask::network);
     std::string body = secret_body ? wl::redacted() : response.body;
     // As in the request layer's own body line: a held key never shows.
     const wl::config& settings = wl::config::instance();
     for (const std::string& key : {settings.get_account_key(), settings.get_data_key()})
         if (key.size() >= 8) body = wl::redact_secret(body, key);
-    wl::debug_log::write("\tBODY: " + body, 0x80);
+    wl::debug_log::write("\tBODY: " + body, wl::log_mask::network);
     throw UnexpectedHTTPCode(response.status, wl::get_string("status_error_invalid_response"));
 }
 
@@ -50,7 +50,7 @@ void throw_exception_if_wl_error_present(const nlohmann::json& reply) {
 
     wl::debug_log::write("[API::throw_exception_if_wl_error_present] " + message + " [" + std::to_string(code) +
                              ", " + detail + "]",
-                         0x80);
+                         wl::log_mask::network);
     switch (code) {
         case 0:
             return;

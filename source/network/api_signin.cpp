@@ -2,6 +2,7 @@
 
 #include "WLCore/config.h"
 #include "WLCore/debug_log.h"
+#include "platform/version.h"
 
 namespace WLCore {
 namespace Network {
@@ -34,7 +35,7 @@ ActivationResult read_activation(const nlohmann::json& reply) {
     result.account_key = reply.at("account_key").get<std::string>();
     // An empty key would read as a sign-in that signs the computer out.
     if (result.account_key.empty()) {
-        wl::debug_log::write("[API::perform_activate] reply holds an empty account_key", 0x182);
+        wl::debug_log::write("[API::perform_activate] reply holds an empty account_key", wl::log_mask::service | wl::log_mask::network | wl::log_mask::error);
         throw ParseError();
     }
     if (reply.contains("data_key")) result.data_key = reply.at("data_key").get<std::string>();
@@ -43,7 +44,7 @@ ActivationResult read_activation(const nlohmann::json& reply) {
         result.after_activation_path = path->get<std::string>();
         if (!wl::network::is_safe_request_path(result.after_activation_path)) {
             wl::debug_log::write("[API::perform_activate] after_activation_path is not a path on the web host, ignored",
-                                 0x182);
+                                 wl::log_mask::service | wl::log_mask::network | wl::log_mask::error);
             result.after_activation_path.clear();
         }
     }
@@ -53,7 +54,7 @@ ActivationResult read_activation(const nlohmann::json& reply) {
 }  // namespace
 
 ActivationResult perform_activate(const std::string& team_key) {
-    wl::debug_log::write("[API::perform_activate]", 0x180);
+    wl::debug_log::write("[API::perform_activate]", wl::log_mask::service | wl::log_mask::network);
     return guard_json(sign_in_catch_tag, sign_in_catch_mask, [&] {
         wl::network::request request("/activate", web_host(), held_account_key());
         request.credentials = true;
@@ -73,17 +74,17 @@ ActivationResult perform_activate(const std::string& team_key) {
 }
 
 std::string activate_enterprise(const std::string& team_key) {
-    wl::debug_log::write("[API::activate_enterprise]", 0x180);
+    wl::debug_log::write("[API::activate_enterprise]", wl::log_mask::service | wl::log_mask::network);
     return perform_activate(team_key).account_key;
 }
 
 std::string activate_silent() {
-    wl::debug_log::write("[API::activate_silent]", 0x180);
+    wl::debug_log::write("[API::activate_silent]", wl::log_mask::service | wl::log_mask::network);
     return perform_activate(std::string()).account_key;
 }
 
 ActivationResult activate_with_token(const std::string& token) {
-    wl::debug_log::write("[API::activate_with_token]", 0x180);
+    wl::debug_log::write("[API::activate_with_token]", wl::log_mask::service | wl::log_mask::network);
     return guard_json(sign_in_catch_tag, sign_in_catch_mask, [&] {
         wl::network::request request("/wlx/activation", web_host(), held_account_key());
         request.credentials = true;
@@ -93,7 +94,7 @@ ActivationResult activate_with_token(const std::string& token) {
             {"token", token},
             {"computer_name", id.computer_name},
             {"os_username", id.os_username},
-            {"client_version", "3.4.4.1"},
+            {"client_version", wl::client_version},
             {"os_id", "1"},
             {"computer",
              {{"brand", id.brand}, {"make", id.make}, {"model", id.model}, {"platform_version", id.platform_version}}},
@@ -113,7 +114,7 @@ public:
     result activate_enterprise(const std::string& team_key) override {
         // The same call as API::activate_enterprise, keeping the data key
         // the reply may hold.
-        wl::debug_log::write("[API::activate_enterprise]", 0x180);
+        wl::debug_log::write("[API::activate_enterprise]", wl::log_mask::service | wl::log_mask::network);
         return outcome_of([&] { return perform_activate(team_key); });
     }
 

@@ -59,37 +59,37 @@ UnreadableActivityFile::UnreadableActivityFile(const std::string& file_path, con
 
 void upload_activity_log(const std::string& path, const std::string& host, const std::string& account_key) {
     const char* const tag = "[API:upload_activity_log]";
-    wl::debug_log::write(tag, 0x80);
-    wl::debug_log::write(std::string(tag) + " wlactivities_file_path: " + path, 0x80);
-    wl::debug_log::write(std::string(tag) + " base_url: " + host, 0x80);
+    wl::debug_log::write(tag, wl::log_mask::network);
+    wl::debug_log::write(std::string(tag) + " wlactivities_file_path: " + path, wl::log_mask::network);
+    wl::debug_log::write(std::string(tag) + " base_url: " + host, wl::log_mask::network);
 
     // Only "/" separates here; file_uuid_from_path also takes "\".
     const std::size_t slash = path.rfind('/');
     const std::string file_name = slash == std::string::npos ? path : path.substr(slash + 1);
-    wl::debug_log::write(std::string(tag) + " filename: " + file_name, 0x80);
+    wl::debug_log::write(std::string(tag) + " filename: " + file_name, wl::log_mask::network);
 
     const std::string upload_id = wl::file_uuid_from_path(path);
     const bool compressed = wl::filesystem::file_extension(file_name) == ".wlg";
-    wl::debug_log::write(std::string(tag) + " uuid(final): " + upload_id, 0x100);
-    wl::debug_log::write(std::string(tag) + " filename: " + file_name, 0x100);
-    wl::debug_log::write(std::string(tag) + " wlactivities_file_path: " + path, 0x100);
+    wl::debug_log::write(std::string(tag) + " uuid(final): " + upload_id, wl::log_mask::service);
+    wl::debug_log::write(std::string(tag) + " filename: " + file_name, wl::log_mask::service);
+    wl::debug_log::write(std::string(tag) + " wlactivities_file_path: " + path, wl::log_mask::service);
 
     std::string contents;
     try {
         contents = read_activity_file(path);
     } catch (const UnreadableActivityFile& error) {
-        wl::debug_log::write(std::string(tag) + " " + error.what(), 0x82);
+        wl::debug_log::write(std::string(tag) + " " + error.what(), wl::log_mask::network | wl::log_mask::error);
         throw;
     }
-    wl::debug_log::write(std::string(tag) + " file_contents.size: " + std::to_string(contents.size()), 0x100);
-    wl::debug_log::write(std::string(tag) + " Read file contents into memory", 0x100);
+    wl::debug_log::write(std::string(tag) + " file_contents.size: " + std::to_string(contents.size()), wl::log_mask::service);
+    wl::debug_log::write(std::string(tag) + " Read file contents into memory", wl::log_mask::service);
 
     guard_json("[API::upload_activity_log]", 0x82, [&] {
         wl::network::request request("/collect", host, account_key);
         add_accept_header(request);
         request.add_file(file_name, contents, compressed);
         request.add_param("file_uuid", upload_id);
-        wl::debug_log::write("[wl_api::upload_activity_log] UUID: " + upload_id, 0x100);
+        wl::debug_log::write("[wl_api::upload_activity_log] UUID: " + upload_id, wl::log_mask::service);
         const wl::network::response response = request.perform(wl::network::method_post);
         validate_response_status_code(response, 200);
         throw_exception_if_wl_error_present(nlohmann::json::parse(response.body));
@@ -97,7 +97,7 @@ void upload_activity_log(const std::string& path, const std::string& host, const
 }
 
 void upload_debug_log(const std::string& text) {
-    wl::debug_log::write("[API:upload_debug_log]", 0x80);
+    wl::debug_log::write("[API:upload_debug_log]", wl::log_mask::network);
     wl::network::request request("/debug_log", web_host(), held_account_key());
     request.add_param("debug_log", text);
     const wl::network::response response = request.perform(wl::network::method_post);
@@ -105,7 +105,7 @@ void upload_debug_log(const std::string& text) {
 }
 
 void upload_tz_event(const std::string& data_key, const TimeZoneEvent& event) {
-    wl::debug_log::write("[API:upload_tz_event]", 0x80);
+    wl::debug_log::write("[API:upload_tz_event]", wl::log_mask::network);
     guard_json("[API::upload_tz_event]", 0x82, [&] {
         post_client_event(data_key, {{"event_description", "timezone_update"},
                                      {"start_time", event.start_time},
@@ -115,7 +115,7 @@ void upload_tz_event(const std::string& data_key, const TimeZoneEvent& event) {
 
 void upload_client_event(const std::string& data_key, const std::string& description, double start_time,
                          const nlohmann::json& details) {
-    wl::debug_log::write("[API:upload_client_event] " + description, 0x80);
+    wl::debug_log::write("[API:upload_client_event] " + description, wl::log_mask::network);
     guard_json("[API::upload_client_event]", 0x82, [&] {
         post_client_event(data_key,
                           {{"event_description", description}, {"start_time", start_time}, {"details", details}});

@@ -38,10 +38,10 @@ namespace client_events {
 void record(const std::string& name, nlohmann::json details) {
     const std::string data_key = config::instance().get_data_key();
     if (data_key.empty()) {
-        debug_log::write("[client_events::record] Not signed in, so not recording " + name, 0x80);
+        debug_log::write("[client_events::record] Not signed in, so not recording " + name, log_mask::network);
         return;
     }
-    debug_log::write("[client_events::record] " + name + " " + compact(details), 0x80);
+    debug_log::write("[client_events::record] " + name + " " + compact(details), log_mask::network);
 
     client_event event;
     event.data_key = data_key;
@@ -65,11 +65,11 @@ void send_pending() {
     for (const client_event& event : taken) {
         try {
             WLCore::Network::API::upload_client_event(event.data_key, event.name, event.start_time, event.details);
-            debug_log::write("[client_events::send_pending] Sent " + event.name, 0x80);
+            debug_log::write("[client_events::send_pending] Sent " + event.name, log_mask::network);
         } catch (const WLCore::Network::Exception& error) {
-            debug_log::write("[client_events::send_pending] Dropped " + event.name + ": " + error.message, 0x82);
+            debug_log::write("[client_events::send_pending] Dropped " + event.name + ": " + error.message, log_mask::network | log_mask::error);
         } catch (const std::exception& error) {
-            debug_log::write("[client_events::send_pending] Dropped " + event.name + ": " + error.what(), 0x82);
+            debug_log::write("[client_events::send_pending] Dropped " + event.name + ": " + error.what(), log_mask::network | log_mask::error);
         }
     }
 }

@@ -9,7 +9,7 @@ namespace Network {
 namespace {
 
 void log_creation(const char* class_name, const std::string& message) {
-    wl::debug_log::write(std::string("WLCore::Network::") + class_name + "(\"" + message + "\" )", 0x82);
+    wl::debug_log::write(std::string("WLCore::Network::") + class_name + "(\"" + message + "\" )", wl::log_mask::network | wl::log_mask::error);
 }
 
 }  // namespace

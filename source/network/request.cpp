@@ -6,6 +6,7 @@
 #include "WLCore/redaction.h"
 #include "WLCore/strings.h"
 #include "network/network_exceptions.h"
+#include "platform/version.h"
 
 #include <curl/curl.h>
 
@@ -28,7 +29,6 @@ namespace network {
 
 namespace {
 
-const char* const client_version = "3.4.4.1";
 const long total_time_limit_seconds = 10;
 const long connect_time_limit_seconds = 3;
 
@@ -94,7 +94,7 @@ int verbose_text(CURL*, curl_infotype type, char* data, size_t size, void* user)
         const auto to = text.rfind('\'');
         text = text.substr(0, from) + wl::redacted() + (to != std::string::npos && to >= from ? text.substr(to) : "'");
     }
-    wl::debug_log::write(without_secrets(text, *secrets), 0x80);
+    wl::debug_log::write(without_secrets(text, *secrets), wl::log_mask::network);
     return 0;
 }
 
@@ -163,7 +163,7 @@ size_t write_download(char* data, size_t size, size_t count, void* user) {
 request::request(const std::string& path, const std::string& host, const std::string& account_key)
     : state_(std::make_unique<state>()) {
     if (!is_safe_request_path(path)) {
-        wl::debug_log::write("[network::request] refused request path", 0x82);
+        wl::debug_log::write("[network::request] refused request path", wl::log_mask::network | wl::log_mask::error);
         throw WLCore::Network::Exception(wl::get_string("status_error_unhandled_error"));
     }
     state& s = *state_;
@@ -186,7 +186,7 @@ request::request(const std::string& path, const std::string& host, const std::st
 
     s.handle = curl_easy_init();
     if (!s.handle) {
-        wl::debug_log::write("[network::request] unable to initialize network library for " + path, 0x82);
+        wl::debug_log::write("[network::request] unable to initialize network library for " + path, wl::log_mask::network | wl::log_mask::error);
         return;
     }
     CURL* handle = s.handle;
@@ -209,7 +209,7 @@ request::request(const std::string& path, const std::string& host, const std::st
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
 
     s.user_agent = std::string("Wendlow Client v") + client_version;
-    wl::debug_log::write("[network]User Agent = " + s.user_agent, 0x80);
+    wl::debug_log::write("[network]User Agent = " + s.user_agent, wl::log_mask::network);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, s.user_agent.c_str());
 
     // Keys and bodies are never re-sent over plain http.
@@ -225,7 +225,7 @@ request::request(const std::string& path, const std::string& host, const std::st
             // part of it into the password.
             curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, proxy_username.c_str());
             curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy_password.c_str());
-            wl::debug_log::write("[network] Proxy user:pwd " + wl::redacted(), 0x80);
+            wl::debug_log::write("[network] Proxy user:pwd " + wl::redacted(), wl::log_mask::network);
         }
     }
 
@@ -250,7 +250,7 @@ void request::add_param(const std::string& name, const std::string& value) {
     const bool hidden = is_secret_field(name) || is_uploaded_content_field(name);
     const std::string logged = hidden ? wl::redacted() : value;
     if (is_secret_field(name)) add_secret(s.secrets, value);
-    wl::debug_log::write("[network::request] add_param " + name + "=" + shown(logged), 0x80);
+    wl::debug_log::write("[network::request] add_param " + name + "=" + shown(logged), wl::log_mask::network);
     s.fields.emplace_back(name, logged);
     if (!s.handle) return;
     curl_formadd(&s.form_first, &s.form_last, CURLFORM_COPYNAME, name.c_str(), CURLFORM_NAMELENGTH,
@@ -263,9 +263,9 @@ void request::add_header(const std::string& name, const std::string& value) {
     const std::string line = name + ": " + value;
     if (name == "Authorization") {
         add_secret(s.secrets, value);
-        wl::debug_log::write("[network::request] add_header " + name + ": " + wl::redacted(), 0x80);
+        wl::debug_log::write("[network::request] add_header " + name + ": " + wl::redacted(), wl::log_mask::network);
     } else {
-        wl::debug_log::write("[network::request] add_header " + shown(line), 0x80);
+        wl::debug_log::write("[network::request] add_header " + shown(line), wl::log_mask::network);
     }
     s.header_list = curl_slist_append(s.header_list, line.c_str());
 }
@@ -275,8 +275,8 @@ void request::add_file(const std::string& file_name, const std::string& contents
     add_param("gz", gzipped ? "1" : "0");
     wl::debug_log::write("[request::add_file] file_name: " + file_name +
                              " is_gzipped: " + (gzipped ? "true" : "false"),
-                         0x80);
-    wl::debug_log::write("[wl::network::request::add_file] file_name " + file_name, 0x2);
+                         wl::log_mask::network);
+    wl::debug_log::write("[wl::network::request::add_file] file_name " + file_name, wl::log_mask::error);
     s.fields.emplace_back("file", wl::redacted());
     int form_code = CURL_FORMADD_NULL;
     if (s.handle) {
@@ -288,7 +288,7 @@ void request::add_file(const std::string& file_name, const std::string& contents
     }
     wl::debug_log::write("[wl::network::request::add_file] formCode " + std::to_string(form_code) +
                              " file_name: " + file_name,
-                         0x2);
+                         wl::log_mask::error);
 }
 
 std::string request::fields_text() const {
@@ -321,18 +321,18 @@ request::transfer_result request::get_response(int method, const std::string& do
             if (method == method_post) {
                 curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "POST");
                 const std::string params = fields_text();
-                wl::debug_log::write("[network:request:get_response] http_post params: " + params, 0x80);
+                wl::debug_log::write("[network:request:get_response] http_post params: " + params, wl::log_mask::network);
                 wl::debug_log::write("[network:request:get_response] _body.length " + std::to_string(_body.size()),
-                                     0x80);
+                                     wl::log_mask::network);
                 wl::debug_log::write(
                     "[network:request:get_response] _body " + (credentials ? wl::redacted() : shown(_body)),
-                    0x80);
+                    wl::log_mask::network);
                 if (!_body.empty()) {
                     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(_body.size()));
                     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, _body.data());
                 } else {
                     curl_easy_setopt(handle, CURLOPT_HTTPPOST, s.form_first);
-                    wl::debug_log::write("[network:request:get_response] http_post params: " + params, 0x80);
+                    wl::debug_log::write("[network:request:get_response] http_post params: " + params, wl::log_mask::network);
                 }
             } else {
                 curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
@@ -343,7 +343,7 @@ request::transfer_result request::get_response(int method, const std::string& do
                                                                   std::ios_base::binary | std::ios_base::trunc);
                 if (!file->is_open()) {
                     wl::debug_log::write("[network::request:get_response] unable to open file: " + download_target,
-                                         0x82);
+                                         wl::log_mask::network | wl::log_mask::error);
                     throw std::runtime_error("Unable to open file: \"" + download_target + "\"");
                 }
                 curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_download);
@@ -360,21 +360,21 @@ request::transfer_result request::get_response(int method, const std::string& do
         if (code != CURLE_OK) {
             wl::debug_log::write("[network::request::perform_curl_request]HTTP Response (!CURLE_OK): " +
                                      std::to_string(code) + " : " + curl_easy_strerror(code),
-                                 0x82);
+                                 wl::log_mask::network | wl::log_mask::error);
             wl::debug_log::write(
                 std::string("[network::request::perform_curl_request] curl_error_buffer: ") + shown(s.error_buffer),
-                0x80);
+                wl::log_mask::network);
         } else {
-            wl::debug_log::write("[network::request]curl result: " + std::to_string(code), 0x80);
+            wl::debug_log::write("[network::request]curl result: " + std::to_string(code), wl::log_mask::network);
         }
         std::string headers_text;
         for (const auto& header : s.reply_headers) {
             const bool cookie = header.first == "Set-Cookie";
             headers_text += header.first + ": " + (cookie ? wl::redacted() : header.second) + "\n";
         }
-        wl::debug_log::write("[network::request] header: " + shown(headers_text), 0x80);
+        wl::debug_log::write("[network::request] header: " + shown(headers_text), wl::log_mask::network);
         wl::debug_log::write(
-            "[network::request] body: " + (credentials ? wl::redacted() : shown(s.reply_body)), 0x80);
+            "[network::request] body: " + (credentials ? wl::redacted() : shown(s.reply_body)), wl::log_mask::network);
 
         long status = 0;
         if (s.handle) curl_easy_getinfo(s.handle, CURLINFO_RESPONSE_CODE, &status);
@@ -393,11 +393,11 @@ request::transfer_result request::get_response(int method, const std::string& do
     } catch (const std::exception& error) {
         s.release_transfer();
         wl::debug_log::write(std::string("wl::network::perform_curl_request() Caught std::exception: ") + error.what(),
-                             0x82);
+                             wl::log_mask::network | wl::log_mask::error);
         throw WLCore::Network::Exception(wl::get_string("status_error_unhandled_error"));
     } catch (...) {
         s.release_transfer();
-        wl::debug_log::write("wl::network::perform_curl_request() Caught unknown exception!", 0x82);
+        wl::debug_log::write("wl::network::perform_curl_request() Caught unknown exception!", wl::log_mask::network | wl::log_mask::error);
         throw WLCore::Network::Exception(wl::get_string("status_error_unhandled_error"));
     }
 }
@@ -405,7 +405,7 @@ request::transfer_result request::get_response(int method, const std::string& do
 response request::perform(int method) {
     transfer_result result = get_response(method, std::string());
     if (result.code != CURLE_OK) {
-        wl::debug_log::write("wl::network::request::perform() CURLcode = " + std::to_string(result.code), 0x82);
+        wl::debug_log::write("wl::network::request::perform() CURLcode = " + std::to_string(result.code), wl::log_mask::network | wl::log_mask::error);
         throw WLCore::Network::CurlError(curl_status_text(result.code));
     }
     response reply;
@@ -419,7 +419,7 @@ response request::perform_download_request(const std::string& target_path) {
     transfer_result result = get_response(method_get, target_path);
     if (result.code != CURLE_OK) {
         wl::debug_log::write(
-            "wl::network::request::perform_download_request() CURLcode = " + std::to_string(result.code), 0x82);
+            "wl::network::request::perform_download_request() CURLcode = " + std::to_string(result.code), wl::log_mask::network | wl::log_mask::error);
         throw WLCore::Network::CurlError(curl_status_text(result.code));
     }
     response reply;

@@ -1,7 +1,5 @@
 #include "platform/clock.h"
 
-#include <atomic>
-
 namespace wl {
 namespace platform {
 namespace {
@@ -9,24 +7,20 @@ namespace {
 class system_clock_service : public clock_service {
 public:
     std::int64_t wall_ticks() override { return system_wall_ticks(); }
-    std::chrono::steady_clock::time_point steady_now() override { return std::chrono::steady_clock::now(); }
+    steady_time steady_now() override { return std::chrono::steady_clock::now(); }
+    void block_until(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
+                     steady_time deadline) override {
+        changed.wait_until(lock, deadline);
+    }
 };
-
-system_clock_service& system_clock() {
-    static system_clock_service instance;
-    return instance;
-}
-
-std::atomic<clock_service*> installed{nullptr};
 
 }  // namespace
 
-clock_service& current_clock() {
-    clock_service* replacement = installed.load(std::memory_order_acquire);
-    return replacement ? *replacement : system_clock();
+template <>
+clock_service& service_slot<clock_service>::system() {
+    static system_clock_service instance;
+    return instance;
 }
-
-void install_clock(clock_service* replacement) { installed.store(replacement, std::memory_order_release); }
 
 }  // namespace platform
 }  // namespace wl

@@ -1,7 +1,5 @@
 #include "platform/idle.h"
 
-#include <atomic>
-
 namespace wl {
 namespace platform {
 namespace {
@@ -12,21 +10,13 @@ public:
     std::uint32_t tick_count() override { return system_tick_count(); }
 };
 
-system_idle_service& system_idle() {
+}  // namespace
+
+template <>
+idle_service& service_slot<idle_service>::system() {
     static system_idle_service instance;
     return instance;
 }
-
-std::atomic<idle_service*> installed{nullptr};
-
-}  // namespace
-
-idle_service& current_idle() {
-    idle_service* replacement = installed.load(std::memory_order_acquire);
-    return replacement ? *replacement : system_idle();
-}
-
-void install_idle(idle_service* replacement) { installed.store(replacement, std::memory_order_release); }
 
 }  // namespace platform
 }  // namespace wl

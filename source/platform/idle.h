@@ -1,10 +1,12 @@
 #pragma once
 // The time of the user's last keyboard or mouse input of the session, on the
 // system's 32-bit millisecond tick counter (it wraps after about 49.7 days,
-// so differences are taken modulo 2^32). Tests install a fake_idle
-// (fake_idle.h) to set both counts.
+// so differences are taken modulo 2^32). Tests install a fake through the
+// service's slot to set both counts.
 
 #include <cstdint>
+
+#include "platform/service_slot.h"
 
 namespace wl {
 namespace platform {
@@ -19,11 +21,7 @@ public:
 };
 
 // The service the program reads: the system's unless a test installed another.
-idle_service& current_idle();
-
-// Replaces the service; nullptr restores the system's. The replacement must
-// outlive its installation.
-void install_idle(idle_service* replacement);
+inline idle_service& current_idle() { return service_slot<idle_service>::current(); }
 
 // The system's own answers (implemented per platform). On Linux they come
 // from the X screen-saver extension when a display is open; without one there

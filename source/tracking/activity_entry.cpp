@@ -72,14 +72,14 @@ std::string activity_entry::to_csv() const {
                                                    : "Dropped NUL bytes";
             debug_log::write(std::string("[activity_entry:to_csv] ") + what + " in the entry for " +
                                  utf8_sanitize(application_name),
-                             0x2);
+                             log_mask::error);
         }
         return repaired;
     } catch (...) {
         debug_log::write(std::string("[activity_entry:to_csv] building the entry threw, started invalid: ") +
                              (started == invalid_time() ? "1" : "0") +
                              ", completed invalid: " + (completed == invalid_time() ? "1" : "0"),
-                         0x2);
+                         log_mask::error);
         throw;
     }
 }

@@ -52,7 +52,7 @@ void log(activities_manager& manager, const std::string& row) {
         pending = manager.current_log.size();
     }
     if (pending >= full_log_rows) {
-        debug_log::write("[logger:log] calling write_currenT_log_to_disk because current_log is full.", 0x100);
+        debug_log::write("[logger:log] calling write_currenT_log_to_disk because current_log is full.", log_mask::service);
         write_current_log_to_disk(manager);
     }
 }
@@ -63,7 +63,7 @@ void write_current_log_to_disk(activities_manager& manager) {
         std::lock_guard<std::mutex> lock(manager.mutex);
         if (manager.current_log.empty()) {
             debug_log::write("[logger:write_current_log_to_disk] Current activity log size is 0. No logs to write.",
-                             0x100);
+                             log_mask::service);
             return;
         }
         rows.assign(std::make_move_iterator(manager.current_log.begin()),
@@ -85,14 +85,14 @@ void write_current_log_to_disk(activities_manager& manager) {
         restore_rows(manager, rows);
         debug_log::write("[logger:write_current_log_to_disk] The activities folder is not usable; keeping " +
                              std::to_string(count) + " rows for the next write.",
-                         0x2);
+                         log_mask::error);
         throw;
     }
     if (!written) {
         restore_rows(manager, rows);
         debug_log::write("[logger:write_current_log_to_disk] The activity file could not be written; keeping " +
                              std::to_string(count) + " rows for the next write.",
-                         0x2);
+                         log_mask::error);
     }
 }
 
@@ -116,16 +116,16 @@ bool write_csv_string_to_wl_activities_file(const std::string& text) {
         const std::string uuid = random_uuid_v4();
         const std::string file_name = uuid + extension;
         const std::string path = folder + "/" + file_name;
-        debug_log::write(std::string(write_tag) + "Generated UUID: " + uuid, 0x100);
-        debug_log::write(std::string(write_tag) + "Activity Filename: " + file_name, 0x100);
-        debug_log::write(std::string(write_tag) + "Activity Path: " + path, 0x100);
+        debug_log::write(std::string(write_tag) + "Generated UUID: " + uuid, log_mask::service);
+        debug_log::write(std::string(write_tag) + "Activity Filename: " + file_name, log_mask::service);
+        debug_log::write(std::string(write_tag) + "Activity Path: " + path, log_mask::service);
 
         const std::string temporary_path = path + temporary_suffix;
         std::error_code error;
         if (!platform::create_synced_file(to_wstr(temporary_path), body, error)) {
             if (error == std::errc::file_exists) continue;
             debug_log::write(std::string(write_tag) + "Could not write " + temporary_path + ": " + error.message(),
-                             0x2);
+                             log_mask::error);
             return false;
         }
         if (!platform::rename_without_replacing(to_wstr(temporary_path), to_wstr(path), error)) {
@@ -133,29 +133,29 @@ bool write_csv_string_to_wl_activities_file(const std::string& text) {
             if (!taken)
                 debug_log::write(std::string(write_tag) + "Could not rename " + temporary_path + " to " + path +
                                      ": " + error.message(),
-                                 0x2);
+                                 log_mask::error);
             try {
                 filesystem::remove_file(temporary_path);
             } catch (const std::exception& failure) {
                 debug_log::write(std::string(write_tag) + "Could not remove " + temporary_path + ": " + failure.what(),
-                                 0x2);
+                                 log_mask::error);
             }
             if (taken) continue;
             return false;
         }
         return true;
     }
-    debug_log::write(std::string(write_tag) + "Every generated file name was taken.", 0x2);
+    debug_log::write(std::string(write_tag) + "Every generated file name was taken.", log_mask::error);
     return false;
 }
 
 void prune_backups(activities_manager& manager) {
-    debug_log::write("[logger::prune_backups]", 0x100);
+    debug_log::write("[logger::prune_backups]", log_mask::service);
     const time_point now = current_time();
     {
         std::lock_guard<std::mutex> lock(manager.mutex);
         if (now - manager.last_prune_time < prune_interval_ticks) {
-            debug_log::write("[logger::prune_backups] It has been less than 1 hours since last prune, waiting.", 0x80);
+            debug_log::write("[logger::prune_backups] It has been less than 1 hours since last prune, waiting.", log_mask::network);
             return;
         }
         manager.last_prune_time = now;
@@ -167,7 +167,7 @@ void prune_backups(activities_manager& manager) {
         if (!is_activity_extension(filesystem::file_extension(path))) continue;
         const time_point age = now - filesystem::last_write_time(path);
         if (age >= backup_max_age_ticks) {
-            debug_log::write("[logger::prune_backups]" + path + "  is older than 7 days, deleting", 0x100);
+            debug_log::write("[logger::prune_backups]" + path + "  is older than 7 days, deleting", log_mask::service);
             filesystem::remove_file(path);
         }
     }

@@ -5,7 +5,8 @@
 
 #include "WLCore/config.h"
 #include "platform/calendar.h"
-#include "platform/fake_clock.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
 #include "support/config_guard.h"
 #include "support/time_zone_guard.h"
 
@@ -80,7 +81,7 @@ TEST(ConfigScheduleTest, WithinScheduleFollowsLocalDaysAndHours) {
         time_zone_guard zone_guard(zone);
         for (const auto& r : rows) {
             SCOPED_TRACE(std::string(zone) + ": " + r.name);
-            platform::scoped_fake_clock clock(local(2024, 3, r.day, r.hour, r.minute, r.second_of_minute));
+            wl::tests::installed<wl::tests::fake_clock> clock(local(2024, 3, r.day, r.hour, r.minute, r.second_of_minute));
             config_guard guard;
             apply(guard.settings(), r.plan);
             EXPECT_EQ(guard.settings().is_within_logging_schedule(), r.within);
@@ -126,7 +127,7 @@ TEST(ConfigScheduleTest, NextScheduleTimeTable) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        platform::scoped_fake_clock clock(r.now);
+        wl::tests::installed<wl::tests::fake_clock> clock(r.now);
         config_guard guard;
         apply(guard.settings(), r.plan);
         EXPECT_EQ(local_text(guard.settings().next_logging_schedule_time(r.seconds_of_day)), local_text(r.expected));
@@ -142,7 +143,7 @@ TEST(ConfigScheduleTest, NextScheduleTimeLeavesDaylightSavingToTheCalendar) {
 
     // Saturday noon in standard time; Sunday 2024-03-10 is the first day of
     // daylight time, so 09:00 then is 13:00 UTC, not 14:00.
-    platform::scoped_fake_clock clock(local(2024, 3, 9, 12, 0, 0));
+    wl::tests::installed<wl::tests::fake_clock> clock(local(2024, 3, 9, 12, 0, 0));
     config_guard guard;
     apply(guard.settings(), {true, 127, 0, five_pm});
     const std::optional<time_point> next = guard.settings().next_logging_schedule_time(nine);
@@ -152,7 +153,7 @@ TEST(ConfigScheduleTest, NextScheduleTimeLeavesDaylightSavingToTheCalendar) {
 
 TEST(ConfigScheduleTest, LocalTimeThatCannotBeHad) {
     time_zone_guard zone_guard("UTC0");
-    platform::scoped_fake_clock clock(-100 * second);
+    wl::tests::installed<wl::tests::fake_clock> clock(-100 * second);
     config_guard guard;
     config& c = guard.settings();
     apply(c, {true, monday_to_friday, nine, five_pm});

@@ -11,7 +11,8 @@
 
 #include "WLCore/debug_log.h"
 #include "WLCore/strings.h"
-#include "platform/fake_clock.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
 #include "support/config_guard.h"
 #include "support/time_zone_guard.h"
 
@@ -54,7 +55,7 @@ class ConfigTest : public ::testing::Test {
 protected:
     ConfigTest() : clock_(fixed_now_seconds * second), zone_("UTC0") {}
 
-    platform::scoped_fake_clock clock_;
+    wl::tests::installed<wl::tests::fake_clock> clock_;
     time_zone_guard zone_;
 };
 

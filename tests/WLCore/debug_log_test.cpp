@@ -11,7 +11,8 @@
 #include "WLCore/folders.h"
 #include "WLCore/redaction.h"
 #include "WLCore/wl_utf8.h"
-#include "platform/fake_clock.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
 #include "platform/files.h"
 #include "support/data_folder_guard.h"
 #include "support/time_zone_guard.h"
@@ -42,7 +43,7 @@ void resize(const data_folder_guard& data, std::uintmax_t size) {
 class DebugLogTest : public testing::Test {
 protected:
     wl::tests::time_zone_guard zone{"UTC0"};
-    wl::platform::scoped_fake_clock clock{march_5_140709_utc};
+    wl::tests::installed<wl::tests::fake_clock> clock{march_5_140709_utc};
     data_folder_guard data;
 };
 

@@ -8,7 +8,8 @@
 
 #include "WLCore/debug_log.h"
 #include "WLCore/gzip.h"
-#include "platform/fake_clock.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
 #include "support/data_folder_guard.h"
 #include "support/time_zone_guard.h"
 
@@ -122,7 +123,7 @@ class CompressStringGzipLogTest : public testing::Test {
 protected:
     wl::tests::time_zone_guard zone{"UTC0"};
     // 2024-03-05 14:07:09 UTC
-    wl::platform::scoped_fake_clock clock{1709647629LL * 10000000};
+    wl::tests::installed<wl::tests::fake_clock> clock{1709647629LL * 10000000};
     wl::tests::data_folder_guard data;
     wl::tests::scoped_debug_log log{0x2};
 };

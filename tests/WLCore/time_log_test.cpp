@@ -7,7 +7,8 @@
 #include "WLCore/debug_log.h"
 #include "WLCore/wl_time.h"
 #include "platform/calendar.h"
-#include "platform/fake_clock.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
 #include "support/data_folder_guard.h"
 #include "support/time_zone_guard.h"
 
@@ -22,7 +23,7 @@ constexpr time_point march_5_140709_utc = 1709647629LL * second;
 class TimeLogTest : public testing::Test {
 protected:
     tests::time_zone_guard zone{"UTC0"};
-    platform::scoped_fake_clock clock{march_5_140709_utc};
+    wl::tests::installed<wl::tests::fake_clock> clock{march_5_140709_utc};
     tests::data_folder_guard data;
     tests::scoped_debug_log log{0x2 | 0x8000};
 

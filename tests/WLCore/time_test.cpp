@@ -5,7 +5,8 @@
 
 #include "WLCore/wl_time.h"
 #include "platform/calendar.h"
-#include "platform/fake_clock.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
 #include "support/time_zone_guard.h"
 
 namespace {
@@ -158,7 +159,7 @@ TEST(TimeTest, ArithmeticOnTicks) {
 }
 
 TEST(TimeTest, CurrentTimeComesFromThePlatformClock) {
-    platform::scoped_fake_clock clock(y2020_utc + 1234);
+    wl::tests::installed<wl::tests::fake_clock> clock(y2020_utc + 1234);
     EXPECT_EQ(current_time(), y2020_utc + 1234);
     clock.advance_seconds(2);
     EXPECT_EQ(current_time(), y2020_utc + 2 * second + 1234);
@@ -185,7 +186,7 @@ TEST(TimeTest, MidnightIsTheStartOfTomorrow) {
     };
     for (const row& r : rows) {
         time_zone_guard guard(r.zone);
-        platform::scoped_fake_clock clock(time_from_string(r.now, api_time_format));
+        wl::tests::installed<wl::tests::fake_clock> clock(time_from_string(r.now, api_time_format));
         EXPECT_EQ(time_to_api_string(midnight()), r.expected) << r.zone << " " << r.now;
     }
 }

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "network/network_fixture.h"
-#include "platform/fake_clock.h"
+#include "support/network_fixture.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
 
 namespace wl {
 namespace tests {
@@ -37,7 +38,7 @@ protected:
         return request.json_body().at("user_client_event").at("event_description").get<std::string>();
     }
 
-    platform::scoped_fake_clock clock{record_ticks};
+    wl::tests::installed<wl::tests::fake_clock> clock{record_ticks};
 };
 
 TEST_F(ClientEventsTest, FiftyFiveEventsKeepTheLastFiftyAndSendThemInOrder) {

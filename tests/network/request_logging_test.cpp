@@ -10,7 +10,7 @@
 #include "WLCore/base64.h"
 #include "network/api.h"
 #include "network/network_exceptions.h"
-#include "network/network_fixture.h"
+#include "support/network_fixture.h"
 
 namespace wl {
 namespace tests {

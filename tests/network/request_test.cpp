@@ -12,7 +12,7 @@
 #include "WLCore/strings.h"
 #include "network/api.h"
 #include "network/network_exceptions.h"
-#include "network/network_fixture.h"
+#include "support/network_fixture.h"
 
 namespace wl {
 namespace tests {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "WLCore/strings.h"
-#include "network/network_fixture.h"
+#include "support/network_fixture.h"
 #include "support/temp_folder.h"
 
 namespace wl {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/calendar.h"
-#include "platform/fake_clock.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
 #include "support/time_zone_guard.h"
 
 namespace {
@@ -11,7 +12,7 @@ using namespace wl::platform;
 TEST(ClockTest, FakeClockReplacesBothClocksUntilItGoes) {
     const auto real_steady = current_clock().steady_now();
     {
-        scoped_fake_clock fake(42);
+        wl::tests::installed<wl::tests::fake_clock> fake(42);
         EXPECT_EQ(current_clock().wall_ticks(), 42);
         const auto before = current_clock().steady_now();
         fake.advance_seconds(3);

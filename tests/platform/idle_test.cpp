@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/fake_idle.h"
+#include "support/fakes/fake_idle.h"
+#include "support/installed.h"
 #include "platform/idle.h"
 
 namespace {
@@ -16,7 +17,7 @@ std::uint32_t ticks_between(std::uint32_t earlier, std::uint32_t later) { return
 TEST(IdleTest, FakeReplacesTheSystemUntilItGoes) {
     const std::uint32_t far_from_now = system_tick_count() + 0x40000000u;
     {
-        scoped_fake_idle fake;
+        wl::tests::installed<wl::tests::fake_idle> fake;
         fake.set_tick_count(5000);
         fake.set_idle_milliseconds(1500);
         std::uint32_t tick = 0;

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "WLCore/wl_utf8.h"
+#include "platform/unicode.h"
 #include "platform/files.h"
 
 namespace wl {
@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path native(const std::string& utf8) { return platform::system_path(to_wstr(utf8)); }
+fs::path native(const std::string& utf8) { return platform::system_path(platform::unicode::utf8_to_utf16(utf8)); }
 
 std::string unique_name() {
     static std::atomic<unsigned> counter{0};
@@ -29,7 +29,7 @@ std::string unique_name() {
 }  // namespace
 
 temp_folder::temp_folder() {
-    std::string base = to_str(platform::wide_path(fs::temp_directory_path()));
+    std::string base = platform::unicode::utf8_from_utf16(platform::wide_path(fs::temp_directory_path()));
     for (char& c : base) {
         if (c == '\\') c = '/';
     }

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "WLCore/wl_utf8.h"
-#include "platform/fake_clock.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
 #include "platform/files.h"
 #include "support/data_folder_guard.h"
 #include "support/gzip_inflate.h"
@@ -35,7 +36,7 @@ TEST(ActivitiesManagerTest, StartsWithNoRowsAndNoPrune) {
 TEST(ActivitiesManagerTest, RowsAppendedWhileBatchesAreTakenEachLandInExactlyOneFile) {
     wl::tests::data_folder_guard folder;
     wl::tests::scoped_debug_log log;
-    wl::platform::scoped_fake_clock clock(1717243200LL * 10000000LL);
+    wl::tests::installed<wl::tests::fake_clock> clock(1717243200LL * 10000000LL);
     wl::activities_manager manager;
 
     constexpr int rows = 3000;

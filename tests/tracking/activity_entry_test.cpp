@@ -6,7 +6,8 @@
 #include "WLCore/debug_log.h"
 #include "WLCore/wl_time.h"
 #include "WLCore/wl_utf8.h"
-#include "platform/fake_clock.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
 #include "support/data_folder_guard.h"
 #include "support/time_zone_guard.h"
 #include "tracking/activity_entry.h"
@@ -185,7 +186,7 @@ class ActivityEntryLogTest : public testing::Test {
 protected:
     time_zone_guard zone{"UTC0"};
     // 2024-03-05 14:07:09 UTC
-    wl::platform::scoped_fake_clock clock{1709647629LL * second};
+    wl::tests::installed<wl::tests::fake_clock> clock{1709647629LL * second};
     wl::tests::data_folder_guard data;
     wl::tests::scoped_debug_log log{0x2};
 

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "WLCore/wl_utf8.h"
-#include "platform/fake_clock.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
 #include "platform/files.h"
 #include "support/data_folder_guard.h"
 #include "support/gzip_inflate.h"
@@ -58,7 +59,7 @@ class LoggerTest : public testing::Test {
 protected:
     wl::tests::data_folder_guard folder_;
     wl::tests::scoped_debug_log log_{0xFFFF};
-    wl::platform::scoped_fake_clock clock_{now_ticks};
+    wl::tests::installed<wl::tests::fake_clock> clock_{now_ticks};
     wl::activities_manager manager_;
 
     std::string activities() const { return folder_.expected_data_folder() + "/activities"; }

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "WLCore/debug_log.h"
-#include "desktop/windows_system.h"
-#include "platform/fake_clock.h"
-#include "platform/fake_idle.h"
+#include "WLCore/windows_system.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
+#include "support/fakes/fake_idle.h"
 #include "platform/fake_input.h"
 #include "platform/fake_system_paths.h"
 #include "support/data_folder_guard.h"
@@ -37,7 +38,7 @@ key_input down(std::uint16_t key) { return key_input{key, false}; }
 key_input up(std::uint16_t key) { return key_input{key, true}; }
 
 TEST(WindowsSystemIdleTest, SecondsSinceTheLastInput) {
-    platform::scoped_fake_idle idle;
+    wl::tests::installed<wl::tests::fake_idle> idle;
     struct row {
         std::uint32_t now;
         std::uint32_t last_input;
@@ -59,7 +60,7 @@ TEST(WindowsSystemIdleTest, SecondsSinceTheLastInput) {
 }
 
 TEST(WindowsSystemIdleTest, NoIdleInformationCountsAsActive) {
-    platform::scoped_fake_idle idle;
+    wl::tests::installed<wl::tests::fake_idle> idle;
     idle.set_tick_count(900000);
     idle.set_last_input_tick(1000);
     idle.set_available(false);
@@ -229,7 +230,7 @@ class WindowsSystemLogTest : public testing::Test {
 protected:
     tests::time_zone_guard zone{"UTC0"};
     // 2024-03-05 14:07:09 UTC
-    platform::scoped_fake_clock clock{1709647629LL * 10000000};
+    wl::tests::installed<wl::tests::fake_clock> clock{1709647629LL * 10000000};
     tests::data_folder_guard data;
     tests::scoped_debug_log log{0x10 | 0x200};
 
@@ -237,7 +238,7 @@ protected:
 };
 
 TEST_F(WindowsSystemLogTest, IdleTimeIsLoggedWithSixDecimals) {
-    platform::scoped_fake_idle idle;
+    wl::tests::installed<wl::tests::fake_idle> idle;
     idle.set_idle_milliseconds(1500);
     EXPECT_EQ(windows_system::get_idle_seconds(), 1.5);
     EXPECT_EQ(logged(), "20240305T140709:16:[windows_system]idle time: 1.500000\n");

@@ -7,7 +7,7 @@
 
 #include "WLCore/debug_log.h"
 #include "WLCore/self_tests.h"
-#include "network/self_tests_network.h"
+#include "tracking/self_test_suite.h"
 #include "support/data_folder_guard.h"
 #include "support/time_zone_guard.h"
 

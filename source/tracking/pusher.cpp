@@ -1,4 +1,4 @@
-#include "network/pusher.h"
+#include "tracking/pusher.h"
 
 #include <filesystem>
 #include <mutex>
@@ -63,17 +63,17 @@ void pusher::shove() {
     std::lock_guard<std::mutex> one_pass(pass_lock());
 
     if (settings_.has_identity_changed()) {
-        debug_log::write("[pusher::shove] identity has changed", 0x80);
+        debug_log::write("[pusher::shove] identity has changed", log_mask::network);
         settings_.set_status(get_string("status_message_reactivating"), false);
         try {
             API::activate_silent();
             settings_.set_status(get_string("status_message_reactivation_success"), false);
         } catch (const Exception&) {
-            debug_log::write("[pusher::shove] Caught WLCore::Network::Exception", 0x182);
+            debug_log::write("[pusher::shove] Caught WLCore::Network::Exception", log_mask::service | log_mask::network | log_mask::error);
             settings_.set_status(get_string("status_error_invalid_response"), true);
         }
     } else {
-        debug_log::write("[pusher]shove", 0x80);
+        debug_log::write("[pusher]shove", log_mask::network);
     }
 
     post_system_timezone();
@@ -81,14 +81,14 @@ void pusher::shove() {
     logger::write_current_log_to_disk(*activities_);
 
     if (!settings_.is_activated()) {
-        debug_log::write("[pusher:shove] Not activated", 0x184);
+        debug_log::write("[pusher:shove] Not activated", log_mask::service | log_mask::network | log_mask::warning);
         return;
     }
 
     const std::string folder = activities_folder();
     const std::string backup_folder = activities_backup_folder();
     if (!is_folder(folder)) {
-        debug_log::write("[pusher:shove] Unexpected Error: activities_directory is not a directory", 0x84);
+        debug_log::write("[pusher:shove] Unexpected Error: activities_directory is not a directory", log_mask::network | log_mask::warning);
         return;
     }
 
@@ -105,7 +105,7 @@ void pusher::push_file(const std::string& path, const std::string& backup_folder
     try {
         send_log(path);
     } catch (const Exception& error) {
-        debug_log::write("[pusher:shove] Error Response: " + error.message, 0x2);
+        debug_log::write("[pusher:shove] Error Response: " + error.message, log_mask::error);
         const time_point now = current_time();
         const bool error_state = settings_.get_status_error() == 1 ||
                                  now - settings_.get_last_successful_send() > error_state_after;
@@ -113,7 +113,7 @@ void pusher::push_file(const std::string& path, const std::string& backup_folder
         return;
     } catch (const API::UnreadableActivityFile& error) {
         // Sending it empty would lose its rows for good.
-        debug_log::write(std::string("[pusher:shove] ") + error.what() + "; kept for a later pass", 0x2);
+        debug_log::write(std::string("[pusher:shove] ") + error.what() + "; kept for a later pass", log_mask::error);
         return;
     }
 
@@ -126,7 +126,7 @@ void pusher::push_file(const std::string& path, const std::string& backup_folder
     } catch (const std::filesystem::filesystem_error& error) {
         // One stuck file must not hold up every later upload.
         debug_log::write(std::string("[pusher:shove] Unable to back up or remove ") + path + ": " + error.what(),
-                         0x2);
+                         log_mask::error);
         return;
     }
 
@@ -141,7 +141,7 @@ void pusher::post_system_timezone() {
     const std::string data_key = settings_.get_data_key();
     if (data_key.empty()) {
         debug_log::write(
-            "[pusher:post_system_timezone] data_key not set. Will not attempt TimeZone server sync.", 0x10);
+            "[pusher:post_system_timezone] data_key not set. Will not attempt TimeZone server sync.", log_mask::debug);
         return;
     }
 
@@ -151,22 +151,22 @@ void pusher::post_system_timezone() {
     if (name.empty()) {
         debug_log::write(
             "[pusher:post_system_timezone] System TimeZone cannot be read. Will not attempt TimeZone server sync.",
-            0x10);
+            log_mask::debug);
         return;
     }
     if (name == timezone_name_ && timezone_synced_) {
-        debug_log::write("[pusher:post_system_timezone] System TimeZone same.", 0x10);
+        debug_log::write("[pusher:post_system_timezone] System TimeZone same.", log_mask::debug);
         return;
     }
     if (name != timezone_name_) {
-        debug_log::write("[pusher:post_system_timezone] System TimeZone changed. Attempting POST to server.", 0x10);
+        debug_log::write("[pusher:post_system_timezone] System TimeZone changed. Attempting POST to server.", log_mask::debug);
         timezone_name_ = name;
         timezone_detected_at_ = event_time_seconds(now);
         timezone_synced_ = false;
     } else {
         // A retry reports when the zone changed, not when it is retried.
         debug_log::write(
-            "[pusher:post_system_timezone] System TimeZone same, but not synced. Attempting POST to server.", 0x10);
+            "[pusher:post_system_timezone] System TimeZone same, but not synced. Attempting POST to server.", log_mask::debug);
     }
 
     API::TimeZoneEvent event;
@@ -175,16 +175,16 @@ void pusher::post_system_timezone() {
     try {
         API::upload_tz_event(data_key, event);
         timezone_synced_ = true;
-        debug_log::write("[pusher:post_system_timezone] System TimeZone sync successful.", 0x80);
+        debug_log::write("[pusher:post_system_timezone] System TimeZone sync successful.", log_mask::network);
     } catch (const Exception& error) {
-        debug_log::write("[pusher:post_system_timezone] Caught WLCore::Network::Exception: " + error.message, 0x82);
-        debug_log::write("[pusher:post_system_timezone] System TimeZone sync FAILED.", 0x80);
+        debug_log::write("[pusher:post_system_timezone] Caught WLCore::Network::Exception: " + error.message, log_mask::network | log_mask::error);
+        debug_log::write("[pusher:post_system_timezone] System TimeZone sync FAILED.", log_mask::network);
     }
 }
 
 void pusher::send_log(const std::string& path) {
-    debug_log::write("[pusher::send_log]", 0x180);
-    debug_log::write("[pusher::send_log] wlactivities_file_path: " + path, 0x100);
+    debug_log::write("[pusher::send_log]", log_mask::service | log_mask::network);
+    debug_log::write("[pusher::send_log] wlactivities_file_path: " + path, log_mask::service);
 
     API::upload_activity_log(path, API::api_host(), settings_.get_account_key());
 
@@ -193,27 +193,27 @@ void pusher::send_log(const std::string& path) {
     for (const mirrored_account& mirror : settings_.get_mirrored_accounts()) {
         debug_log::write("[pusher]send_log_to_mirrors: mirroring to url: " + mirror.url +
                              " with account_key: " + redacted(),
-                         0x180);
+                         log_mask::service | log_mask::network);
         try {
             API::upload_activity_log(path, mirror.url, mirror.account_key);
         } catch (const Exception& error) {
-            debug_log::write("[pusher:send_log] Failed to send to mirror", 0x182);
-            debug_log::write("[pusher:send_log] Caught WLCore::Network::Exception: " + error.message, 0x182);
+            debug_log::write("[pusher:send_log] Failed to send to mirror", log_mask::service | log_mask::network | log_mask::error);
+            debug_log::write("[pusher:send_log] Caught WLCore::Network::Exception: " + error.message, log_mask::service | log_mask::network | log_mask::error);
         } catch (const API::UnreadableActivityFile& error) {
-            debug_log::write("[pusher:send_log] Failed to send to mirror", 0x182);
-            debug_log::write(std::string("[pusher:send_log] ") + error.what(), 0x182);
+            debug_log::write("[pusher:send_log] Failed to send to mirror", log_mask::service | log_mask::network | log_mask::error);
+            debug_log::write(std::string("[pusher:send_log] ") + error.what(), log_mask::service | log_mask::network | log_mask::error);
         }
     }
 }
 
 bool pusher::send_debug_log() {
-    debug_log::write("[pusher:send_debug_log]", 0x80);
+    debug_log::write("[pusher:send_debug_log]", log_mask::network);
     const std::string text = debug_log::read_all();
     if (text.empty()) return false;
     try {
         API::upload_debug_log(text);
     } catch (const Exception& error) {
-        debug_log::write("[pusher:send_debug_log] Caught WLCore::Network::Exception: " + error.message, 0x82);
+        debug_log::write("[pusher:send_debug_log] Caught WLCore::Network::Exception: " + error.message, log_mask::network | log_mask::error);
         return false;
     }
     debug_log::restart();

@@ -2,7 +2,7 @@
 // happens to them afterwards, the status line, mirrors, the time zone, the
 // debug log, and that two passes never overlap.
 
-#include "network/pusher.h"
+#include "tracking/pusher.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,9 @@
 #include "WLCore/wl_time.h"
 #include "WLCore/wl_utf8.h"
 #include "network/client_events.h"
-#include "network/network_fixture.h"
-#include "platform/fake_clock.h"
+#include "support/network_fixture.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
 #include "platform/files.h"
 #include "platform/time_zone_driver.h"
 #include "support/time_zone_guard.h"
@@ -123,7 +124,7 @@ protected:
     }
 
     time_zone_guard utc{"UTC0"};
-    platform::scoped_fake_clock clock{start_ticks};
+    wl::tests::installed<wl::tests::fake_clock> clock{start_ticks};
     std::shared_ptr<fake_sign_in> sign_in = std::make_shared<fake_sign_in>();
     std::shared_ptr<activities_manager> manager = std::make_shared<activities_manager>();
     pusher push{manager, *settings};

@@ -1,6 +1,8 @@
 #pragma once
-// Test driver for the idle time: settable tick counts. While a
-// scoped_fake_idle lives, every reader of idle time in the program sees it.
+// The idle time for tests: settable tick counts.
+//
+//     wl::tests::installed<wl::tests::fake_idle> idle;
+//     idle.set_idle_milliseconds(301000);
 
 #include <atomic>
 #include <cstdint>
@@ -8,10 +10,12 @@
 #include "platform/idle.h"
 
 namespace wl {
-namespace platform {
+namespace tests {
 
-class fake_idle : public idle_service {
+class fake_idle : public platform::idle_service {
 public:
+    using service = platform::idle_service;
+
     bool last_input_tick(std::uint32_t& tick) override {
         if (!available_.load()) return false;
         tick = last_input_.load();
@@ -33,13 +37,6 @@ private:
     std::atomic<bool> available_{true};
 };
 
-class scoped_fake_idle : public fake_idle {
-public:
-    scoped_fake_idle() { install_idle(this); }
-    ~scoped_fake_idle() override { install_idle(nullptr); }
-    scoped_fake_idle(const scoped_fake_idle&) = delete;
-    scoped_fake_idle& operator=(const scoped_fake_idle&) = delete;
-};
 
-}  // namespace platform
+}  // namespace tests
 }  // namespace wl
