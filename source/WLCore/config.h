@@ -373,6 +373,8 @@ public:
 #endif
 
 private:
+    friend struct settings_table;  // config.cpp: every setting's key, kind, default and place in the file
+
     config();
 
     // Start-up: the settings file, then on a first run base_config.json.

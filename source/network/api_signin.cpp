@@ -11,7 +11,7 @@ namespace API {
 namespace {
 
 const char* const sign_in_catch_tag = "[API::perform_activate]";
-const std::uint32_t sign_in_catch_mask = 0x182;
+const std::uint32_t sign_in_catch_mask = wl::log_mask::error | wl::log_mask::network | wl::log_mask::service;
 
 struct identity {
     std::string computer_name, os_username, brand, make, model, platform_version;

@@ -84,7 +84,7 @@ void upload_activity_log(const std::string& path, const std::string& host, const
     wl::debug_log::write(std::string(tag) + " file_contents.size: " + std::to_string(contents.size()), wl::log_mask::service);
     wl::debug_log::write(std::string(tag) + " Read file contents into memory", wl::log_mask::service);
 
-    guard_json("[API::upload_activity_log]", 0x82, [&] {
+    guard_json("[API::upload_activity_log]", wl::log_mask::error | wl::log_mask::network, [&] {
         wl::network::request request("/collect", host, account_key);
         add_accept_header(request);
         request.add_file(file_name, contents, compressed);
@@ -106,7 +106,7 @@ void upload_debug_log(const std::string& text) {
 
 void upload_tz_event(const std::string& data_key, const TimeZoneEvent& event) {
     wl::debug_log::write("[API:upload_tz_event]", wl::log_mask::network);
-    guard_json("[API::upload_tz_event]", 0x82, [&] {
+    guard_json("[API::upload_tz_event]", wl::log_mask::error | wl::log_mask::network, [&] {
         post_client_event(data_key, {{"event_description", "timezone_update"},
                                      {"start_time", event.start_time},
                                      {"details", {{"timezone", event.name}, {"timezone_format", "windows"}}}});
@@ -116,7 +116,7 @@ void upload_tz_event(const std::string& data_key, const TimeZoneEvent& event) {
 void upload_client_event(const std::string& data_key, const std::string& description, double start_time,
                          const nlohmann::json& details) {
     wl::debug_log::write("[API:upload_client_event] " + description, wl::log_mask::network);
-    guard_json("[API::upload_client_event]", 0x82, [&] {
+    guard_json("[API::upload_client_event]", wl::log_mask::error | wl::log_mask::network, [&] {
         post_client_event(data_key,
                           {{"event_description", description}, {"start_time", start_time}, {"details", details}});
     });

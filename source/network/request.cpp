@@ -176,7 +176,7 @@ request::request(const std::string& path, const std::string& host, const std::st
     const std::string proxy_username = settings.get_proxy_username();
     const std::string proxy_password = settings.get_proxy_password_hash();
     // The log applies the setting debug_log_level.
-    const bool verbose = (wl::debug_log::level() & 0x80) != 0;
+    const bool verbose = (wl::debug_log::level() & wl::log_mask::network) != 0;
     add_secret(s.secrets, account_key);
     add_secret(s.secrets, settings.get_account_key());
     add_secret(s.secrets, settings.get_data_key());
