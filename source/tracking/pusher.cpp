@@ -60,7 +60,11 @@ pusher::pusher(std::shared_ptr<activities_manager> manager, config& settings)
 pusher::~pusher() = default;
 
 void pusher::shove() {
-    std::lock_guard<std::mutex> one_pass(pass_lock());
+    std::unique_lock<std::mutex> one_pass(pass_lock(), std::try_to_lock);
+    if (!one_pass.owns_lock()) {
+        debug_log::write("[pusher::shove] waiting for the pass in progress", log_mask::debug);
+        one_pass.lock();
+    }
 
     if (settings_.has_identity_changed()) {
         debug_log::write("[pusher::shove] identity has changed", log_mask::network);
