@@ -19,6 +19,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#undef TEXT  // this file has its own
 #endif
 
 namespace wl {
