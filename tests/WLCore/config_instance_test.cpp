@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <string>
 #include <thread>
 
 #include "WLCore/config.h"
@@ -79,7 +78,7 @@ int second_caller_sees_a_complete_object() {
     std::mutex lock;
     std::condition_variable changed;
     bool second_done = false;
-    std::string second_saw;
+    wl::duration second_saw = 0;
 
     std::thread first([&] {
         clock.hold(std::this_thread::get_id());
@@ -87,9 +86,10 @@ int second_caller_sees_a_complete_object() {
     });
     if (!clock.await_held()) return 2;
     std::thread second([&] {
-        const std::string ux = wl::config::instance().get_ux();
+        // A number, read without the object's lock.
+        const wl::duration interval = wl::config::instance().get_push_interval();
         std::lock_guard<std::mutex> guard(lock);
-        second_saw = ux;
+        second_saw = interval;
         second_done = true;
         changed.notify_all();
     });
@@ -103,7 +103,7 @@ int second_caller_sees_a_complete_object() {
     first.join();
     second.join();
     if (done_while_held) return 3;
-    if (second_saw != "wlx") return 4;
+    if (second_saw != 180 * wl::ticks_per_second) return 4;
     if (&wl::config::instance() != &wl::config::instance()) return 5;
     return 0;
 }
