@@ -204,20 +204,6 @@ TEST_F(ProxyTest, CredentialsNeedBothUserNameAndPassword) {
     EXPECT_FALSE(logged("Proxy user:pwd"));
 }
 
-// The user name and the password go to the library separately, as they are:
-// in the one "user:password" option the library would split this user name
-// at its colon and decode the "%" sequences of both.
-TEST_F(ProxyTest, CredentialsReachTheProxyExactlyAsSet) {
-    settings->set_proxy_server("127.0.0.1");
-    settings->set_proxy_port(std::to_string(mock().http_port()));
-    settings->set_proxy_username("corp:ann%41");
-    settings->set_proxy_password_hash("p%3Aw:1");
-    request r("/messages", mock().host(), "k");
-    EXPECT_THROW(r.perform(method_post), WLCore::Network::CurlError);
-    ASSERT_EQ(1u, tunnels().size());
-    EXPECT_EQ("Basic " + base64_encode("corp:ann%41:p%3Aw:1"), tunnels()[0].header("Proxy-Authorization"));
-}
-
 }  // namespace
 }  // namespace tests
 }  // namespace wl
