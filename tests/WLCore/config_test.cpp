@@ -540,6 +540,22 @@ TEST_F(ConfigTest, InvalidTimeTextKeepsTheUnsetTimeAndIsLogged) {
     EXPECT_TRUE(contains(guard.log_text(), "[config:extract_ptime] could not parse ptime: Invalid Time"));
 }
 
+// A time before the calendar's range stays unset through a save and the
+// next start, instead of drifting.
+TEST_F(ConfigTest, TimeBeforeTheSupportedRangeIsUnsetAndStaysSoAcrossRestarts) {
+    time_zone_guard utc("UTC0");
+    config_guard guard;
+    guard.settings().set_last_update_check(5 * second);
+    guard.settings().load(parse(R"({"last_update_check":"1013-Dec-21 22:19:39"})"));
+    EXPECT_EQ(guard.settings().get_last_update_check(), invalid_time());
+    guard.settings().save();
+    for (int start = 0; start < 2; ++start) {
+        config& next = guard.restart();
+        EXPECT_EQ(next.get_last_update_check(), invalid_time()) << start;
+        next.save();
+    }
+}
+
 TEST_F(ConfigTest, TimeTextsAreReadAsLocalTime) {
     time_zone_guard eastern("EST5EDT");
     config_guard guard;
