@@ -88,8 +88,10 @@ public:
     // The field "gz" ("1" or "0"), then a part "file" holding `contents`.
     void add_file(const std::string& file_name, const std::string& contents, bool gzipped);
 
-    // Throws WLCore::Network::CurlError when libcurl reports a failure. An
-    // HTTP error status is no failure here.
+    // Throws WLCore::Network::CurlError when libcurl reports a failure, and
+    // WLCore::Network::Exception when the reply passes a size limit or
+    // redirects to another host (the transfer stops there). An HTTP error
+    // status is no failure here.
     response perform(int method);
     // A GET whose reply body goes into the file at `target_path` (created or
     // truncated); the response's body stays empty.
