@@ -7,6 +7,7 @@
 
 #include "WLCore/debug_log.h"
 #include "network/web_addresses.h"
+#include "tracking/grabber.h"
 
 namespace wl {
 
@@ -34,29 +35,6 @@ std::string ascii_lower(std::string text) {
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The host of an address: everything up to the first "/" after the scheme's
-// separator ("://" or, for file addresses, ":///"), with or without the
-// scheme; an address without a separator gives the text before its first "/".
-std::string host_part(const std::string& url, bool strip_scheme) {
-    if (url.empty()) return url;
-    std::size_t start = 0;
-    bool has_scheme = true;
-    const std::size_t triple = url.find(":///");
-    if (triple != std::string::npos) {
-        start = triple + 4;
-    } else {
-        const std::size_t separator = url.find("://");
-        if (separator != std::string::npos)
-            start = separator + 3;
-        else
-            has_scheme = false;
-    }
-    std::size_t end = url.find('/', start);
-    if (end == std::string::npos) end = url.size();
-    if (strip_scheme && has_scheme) return url.substr(start, end - start);
-    return url.substr(0, end);
-}
 
 // Runs one background task's body; whatever escapes it is logged here, at
 // the edge of the task's thread.
@@ -267,7 +245,7 @@ bool FocusManager::shouldBlockURL(const std::string& url, std::string& redirect)
     std::vector<std::string> extended;
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        if (state_ != state_running && state_ != state_shared) return false;
+        if (!blocks()) return false;
         blocked = block_list_;
         extended = extended_domain_list_;
     }
@@ -287,14 +265,14 @@ bool FocusManager::shouldBlockURL(const std::string& url, std::string& redirect)
             extended_match = true;
         }
     }
-    if (!extended_match) key = host_part(key, true);
+    if (!extended_match) key = grabber::get_domain(key, true);
     debug_log::write("[FocusManager::shouldBlockURL] searching block list for url = " + key, log_mask::url_capture);
 
     for (const std::string& entry : blocked) {
         if (key == entry || "www." + key == entry || key == "www." + entry) {
             debug_log::write("[FocusManager::shouldBlockURL] found match = " + entry, log_mask::url_capture);
             debug_log::write("[FocusManager::shouldBlockURL] found match = " + key, log_mask::url_capture);
-            debug_log::write("[FocusManager::shouldBlockURL] active_domain is: " + host_part(url, false),
+            debug_log::write("[FocusManager::shouldBlockURL] active_domain is: " + grabber::get_domain(url, false),
                              log_mask::url_capture);
             redirect = blocked_site_page_url(url);
             debug_log::write("[FocusManager::shouldBlockURL] redirect_url: " + redirect, log_mask::url_capture);
@@ -306,7 +284,7 @@ bool FocusManager::shouldBlockURL(const std::string& url, std::string& redirect)
 
 bool FocusManager::shouldBlockApp(const std::string& name) {
     std::lock_guard<std::mutex> guard(mutex_);
-    if ((state_ != state_running && state_ != state_shared) || !block_apps_) return false;
+    if (!blocks() || !block_apps_) return false;
     for (const std::string& entry : block_list_)
         if (entry == name) return true;
     return false;
@@ -372,9 +350,18 @@ std::vector<std::string> FocusManager::extendedDomainList() {
     return extended_domain_list_;
 }
 
-void FocusManager::setBlockList(std::vector<std::string> list) {
+bool FocusManager::blocking_applies() {
     std::lock_guard<std::mutex> guard(mutex_);
-    block_list_ = std::move(list);
+    return blocks();
 }
+
+std::vector<std::string> FocusManager::block_list() { return blockList(); }
+
+void FocusManager::set_block_list(const std::vector<std::string>& entries) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    block_list_ = entries;
+}
+
+void FocusManager::clear_block_lists() { clearBlockLists(); }
 
 }  // namespace wl

@@ -12,6 +12,9 @@
 //
 // Every field is guarded by the manager's one mutex; no operation holds it
 // while it calls the service, logs or runs a callback.
+//
+// The manager is the program's block-list view (block_list_view.h): the
+// window-title unblock rule reaches instance() through it.
 
 #include <cstdint>
 #include <functional>
@@ -25,10 +28,11 @@
 
 #include "WLCore/wl_time.h"
 #include "network/api.h"
+#include "tracking/block_list_view.h"
 
 namespace wl {
 
-class FocusManager {
+class FocusManager : public block_list_view {
 public:
     using UserGlobalState = WLCore::Network::API::UserGlobalState;
     // Called on the start task's thread with the service's state of the new
@@ -47,7 +51,7 @@ public:
 
     FocusManager();
     // Waits for the tasks still running.
-    ~FocusManager();
+    ~FocusManager() override;
 
     FocusManager(const FocusManager&) = delete;
     FocusManager& operator=(const FocusManager&) = delete;
@@ -96,8 +100,13 @@ public:
     std::optional<time_point> endTime();
     std::vector<std::string> blockList();
     std::vector<std::string> extendedDomainList();
-    // Replaces the block list as a whole.
-    void setBlockList(std::vector<std::string> list);
+
+    // The block-list view: state 1 or 2; a copy of the block list; the block
+    // list replaced as a whole; clearBlockLists.
+    bool blocking_applies() override;
+    std::vector<std::string> block_list() override;
+    void set_block_list(const std::vector<std::string>& entries) override;
+    void clear_block_lists() override;
 
     // Waits until the latest task of the operation has finished (at once
     // when there is none). Its failures were logged on its own thread.
@@ -124,6 +133,8 @@ private:
     void take_block_lists(bool block_apps, std::vector<std::string> block_list,
                           std::vector<std::string> extended_domain_list);
     task_slot& slot(operation which);
+    // With the mutex held: the session is in a state that blocks.
+    bool blocks() const { return state_ == state_running || state_ == state_shared; }
 
     std::mutex mutex_;
     std::int32_t state_ = state_none;

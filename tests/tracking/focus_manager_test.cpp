@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "network/web_addresses.h"
+#include "tracking/grabber.h"
 #include "support/fakes/fake_clock.h"
 #include "support/installed.h"
 #include "support/network_fixture.h"
@@ -471,7 +472,7 @@ TEST_F(FocusManagerTest, WithoutASessionTimesAreZero) {
 
 TEST_F(FocusManagerTest, ClearAndReplaceLists) {
     session_with({"a.site", "b.site"}, {"a.site/x"});
-    manager.setBlockList({"b.site"});
+    manager.set_block_list({"b.site"});
     EXPECT_EQ((std::vector<std::string>{"b.site"}), manager.blockList());
     EXPECT_EQ((std::vector<std::string>{"a.site/x"}), manager.extendedDomainList());
     manager.clearBlockLists();
@@ -481,12 +482,37 @@ TEST_F(FocusManagerTest, ClearAndReplaceLists) {
     EXPECT_EQ(2, manager.state());
 }
 
+TEST_F(FocusManagerTest, WindowTitleUnblockWorksOnTheManager) {
+    session_with({"alpha.site", "beta.site"}, {"alpha.site/x"});
+    common_grabber::unblock_by_window_title("Notes - Wendlow Unblock: ALPHA.SITE/page");
+    EXPECT_EQ((std::vector<std::string>{"beta.site"}), manager.blockList());
+    EXPECT_EQ((std::vector<std::string>{"alpha.site/x"}), manager.extendedDomainList());
+    std::string redirect;
+    EXPECT_FALSE(manager.shouldBlockURL("https://alpha.site/", redirect));
+    EXPECT_TRUE(manager.shouldBlockURL("https://beta.site/", redirect));
+
+    common_grabber::unblock_by_window_title("Wendlow Unblock: ALL");
+    EXPECT_TRUE(manager.blockList().empty());
+    EXPECT_TRUE(manager.extendedDomainList().empty());
+    EXPECT_FALSE(manager.block_apps());
+
+    // Outside a session the title changes nothing.
+    mock().script("POST", "/api/block_list", mock_reply::json(lists_reply({"alpha.site"})));
+    manager.stopSession();
+    manager.refreshBlockList();
+    manager.wait_for(operation::refresh);
+    common_grabber::unblock_by_window_title("Wendlow Unblock: all");
+    EXPECT_EQ((std::vector<std::string>{"alpha.site"}), manager.blockList());
+}
+
 TEST_F(FocusManagerTest, InstanceIsTheTestInstanceOrOneProcessWideManager) {
     EXPECT_EQ(&manager, &FocusManager::instance());
+    EXPECT_EQ(static_cast<block_list_view*>(&manager), &current_block_list_view());
     FocusManager::set_test_instance(nullptr);
     FocusManager& process_wide = FocusManager::instance();
     EXPECT_EQ(&process_wide, &FocusManager::instance());
     EXPECT_NE(&manager, &process_wide);
+    EXPECT_EQ(static_cast<block_list_view*>(&process_wide), &current_block_list_view());
     FocusManager::set_test_instance(&manager);
 }
 
@@ -509,7 +535,7 @@ TEST_F(FocusManagerTest, ReadersRaceTheUserGlobalStatesOfTheUiThread) {
         UserGlobalState none;
         manager.respondToUGS(none);
         manager.respondToUGS(running_state(1 + i % 2, false, now_seconds + i, now_seconds + 2 * i));
-        manager.setBlockList({"news.site", "game"});
+        manager.set_block_list({"news.site", "game"});
         manager.clearBlockLists();
     }
     done = true;
