@@ -2,15 +2,19 @@
 
 #include "WLCore/debug_log.h"
 #include "tracking/extension_server.h"
-#include "tracking/url_block_question.h"
+#include "tracking/focus_manager.h"
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 namespace wl {
 
-common_extended_info_grabber_url_websocket::common_extended_info_grabber_url_websocket() {
-    // The method exists even when the server could not start: it then finds
-    // nothing fresh, and the next method of the chain is tried.
+common_extended_info_grabber_url_websocket::common_extended_info_grabber_url_websocket(std::string process_name,
+                                                                                       std::string browser_key,
+                                                                                       std::string method_id,
+                                                                                       config& settings)
+    : extended_info_grabber(std::move(process_name), std::move(browser_key), std::move(method_id), settings) {
     start_extension_server();
 }
 
@@ -19,11 +23,11 @@ common_extended_info_grabber_url_websocket::~common_extended_info_grabber_url_we
 std::string common_extended_info_grabber_url_websocket::get_extended_info() {
     const extension_url reported = current_extension_url();
     if (!reported.fresh) return std::string();
-    url_block_question& question = current_url_block_question();
+    FocusManager& focus = FocusManager::instance();
     std::string block_page;
-    if (question.shouldBlockURL(reported.url, block_page)) {
+    if (focus.shouldBlockURL(reported.url, block_page)) {
         const nlohmann::json command = {{"block_url", block_page},
-                                        {"hushblock_duration", question.secondsRemaining()},
+                                        {"hushblock_duration", focus.secondsRemaining()},
                                         {"message_id", 3},
                                         {"url", reported.url}};
         const std::string text = command.dump();

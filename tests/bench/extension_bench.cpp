@@ -24,25 +24,14 @@
 #include "WLCore/debug_log.h"
 #include "support/config_guard.h"
 #include "support/extension_client.h"
-#include "support/installed.h"
+#include "WLCore/wl_time.h"
 #include "tracking/extended_info_grabber_url_websocket.h"
 #include "tracking/extension_server.h"
-#include "tracking/url_block_question.h"
+#include "tracking/focus_manager.h"
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-class blocks_everything_marked : public wl::url_block_question {
-public:
-    using service = wl::url_block_question;
-    bool shouldBlockURL(const std::string& url, std::string& redirect) override {
-        if (url.find("blocked") == std::string::npos) return false;
-        redirect = "https://www.wendlow.com/blocked";
-        return true;
-    }
-    std::int64_t secondsRemaining() override { return 600; }
-};
 
 double cpu_seconds() {
     rusage usage{};
@@ -59,8 +48,17 @@ std::size_t count(const std::string& text, const std::string& part) {
 int serve(int seconds, const std::string& key, const std::string& port_file) {
     wl::tests::config_guard guard;
     guard.settings().set_account_key(key);  // the default log level: every frame is logged, as in use
-    wl::tests::installed<blocks_everything_marked> question;
-    wl::common_extended_info_grabber_url_websocket method;
+    // A focus session (as the user's shared state starts one) blocking the
+    // site that every client reports.
+    wl::FocusManager focus;
+    wl::FocusManager::set_test_instance(&focus);
+    wl::FocusManager::UserGlobalState shared;
+    shared.state_type = wl::FocusManager::state_running;
+    shared.start_time_epoch = wl::whole_seconds(wl::current_time());
+    shared.expiration = *shared.start_time_epoch + 3600;
+    focus.respondToUGS(shared);
+    focus.set_block_list({"blocked.example"});
+    wl::common_extended_info_grabber_url_websocket method("chrome", "chrome", "websocket", guard.settings());
     if (wl::extension_server_port() == 0) {
         std::fprintf(stderr, "the server did not start\n");
         return 1;
@@ -91,6 +89,7 @@ int serve(int seconds, const std::string& key, const std::string& port_file) {
                 percentile(0.5), percentile(0.99), latencies.back());
     std::printf("server: CPU                        %.2f s in %.1f s = %.1f%% of one core   (yardstick: under 10%%)\n", cpu, wall,
                 100.0 * cpu / wall);
+    wl::FocusManager::set_test_instance(nullptr);
     return 0;
 }
 

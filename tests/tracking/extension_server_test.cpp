@@ -20,7 +20,7 @@
 #include "support/fakes/fake_clock.h"
 #include "support/installed.h"
 #include "tracking/extended_info_grabber_url_websocket.h"
-#include "tracking/url_block_question.h"
+#include "tracking/focus_manager.h"
 
 namespace wl {
 namespace tests {
@@ -36,23 +36,28 @@ constexpr time_point start_ticks = 17172432000000000;
 
 std::string report(const std::string& url) { return R"({"message_id":2,"url":")" + url + R"("})"; }
 
-// Blocks one address, with a block page of its own.
-class fake_block_question : public url_block_question {
+// A running focus session, as the user's shared state starts one, that
+// blocks the given sites. The clock must be set before it starts.
+class focus_session {
 public:
-    using service = url_block_question;
-
-    std::string blocked = "https://blocked.example/page";
-    std::string block_page = "https://www.wendlow.com/blocked?site=blocked.example";
-    std::int64_t remaining = 1500;
-    int asked = 0;
-
-    bool shouldBlockURL(const std::string& url, std::string& redirect) override {
-        ++asked;
-        if (url != blocked) return false;
-        redirect = block_page;
-        return true;
+    explicit focus_session(const std::vector<std::string>& sites) {
+        FocusManager::set_test_instance(&manager);
+        FocusManager::UserGlobalState shared;
+        shared.state_type = FocusManager::state_running;
+        shared.start_time_epoch = whole_seconds(current_time());
+        shared.expiration = whole_seconds(current_time()) + 1500;
+        manager.respondToUGS(shared);  // without block_apps_sites: no service call
+        manager.set_block_list(sites);
     }
-    std::int64_t secondsRemaining() override { return remaining; }
+    ~focus_session() { FocusManager::set_test_instance(nullptr); }
+
+    std::string block_page_for(const std::string& url) {
+        std::string page;
+        EXPECT_TRUE(manager.shouldBlockURL(url, page)) << url;
+        return page;
+    }
+
+    FocusManager manager;
 };
 
 // A plain TCP listener holding one port, as another program would.
@@ -147,7 +152,7 @@ TEST_F(ExtensionServer, AllPortsTakenFailsTheStartAndALaterStartTriesAgain) {
 
     // The capture method exists without a server and finds nothing.
     {
-        common_extended_info_grabber_url_websocket method;
+        common_extended_info_grabber_url_websocket method("chrome", "chrome", "websocket", settings());
         EXPECT_EQ(method.get_extended_info(), "");
     }
 
@@ -257,7 +262,7 @@ TEST_F(ExtensionServer, AccountKeyOfAHelloIsRedactedInTheLog) {
 
 TEST_F(ExtensionServer, AddressReportsCountOnlyFromAValidConnectionAndReachTheCaptureMethod) {
     const std::uint16_t port = start();
-    common_extended_info_grabber_url_websocket method;
+    common_extended_info_grabber_url_websocket method("chrome", "chrome", "websocket", settings());
 
     extension_client stranger(port);
     ASSERT_TRUE(stranger.is_open());
@@ -287,7 +292,7 @@ TEST_F(ExtensionServer, AddressReportsCountOnlyFromAValidConnectionAndReachTheCa
 TEST_F(ExtensionServer, AnAddressOlderThan180SecondsIsNotFresh) {
     installed<fake_clock> clock(start_ticks);
     const std::uint16_t port = start();
-    common_extended_info_grabber_url_websocket method;
+    common_extended_info_grabber_url_websocket method("chrome", "chrome", "websocket", settings());
     auto extension = valid_client(port);
     ASSERT_TRUE(extension->send(report("https://example.com/")));
     settle(*extension);
@@ -321,9 +326,13 @@ TEST_F(ExtensionServer, TheReporterDisconnectingClearsTheAddressAtOnce) {
 }
 
 TEST_F(ExtensionServer, ABlockedFreshAddressSendsTheBlockCommandToEveryValidExtension) {
-    installed<fake_block_question> question;
+    installed<fake_clock> clock(start_ticks);
+    focus_session session({"blocked.example"});
+    const std::string blocked = "https://blocked.example/page";
+    const std::string block_page = session.block_page_for(blocked);
+    ASSERT_FALSE(block_page.empty());
     const std::uint16_t port = start();
-    common_extended_info_grabber_url_websocket method;
+    common_extended_info_grabber_url_websocket method("chrome", "chrome", "websocket", settings());
 
     auto first = valid_client(port);
     auto second = valid_client(port);
@@ -334,31 +343,36 @@ TEST_F(ExtensionServer, ABlockedFreshAddressSendsTheBlockCommandToEveryValidExte
     settle(*second);
     EXPECT_EQ(method.get_extended_info(), "https://example.com/");
 
-    ASSERT_TRUE(first->send(report(question.blocked)));
+    ASSERT_TRUE(first->send(report(blocked)));
     settle(*first);
-    EXPECT_EQ(method.get_extended_info(), question.blocked);  // still returned
-    const std::string command = R"({"block_url":")" + question.block_page + R"(","hushblock_duration":1500,"message_id":3,"url":")" +
-                                question.blocked + R"("})";
+    EXPECT_EQ(method.get_extended_info(), blocked);  // still returned
+    const std::string command = R"({"block_url":")" + block_page + R"(","hushblock_duration":1500,"message_id":3,"url":")" +
+                                blocked + R"("})";
     EXPECT_EQ(first->next_message(), command);
     EXPECT_EQ(second->next_message(), command);
     EXPECT_NE(log().find("[websocket server] sending (next line):\n\"" + command + "\""), std::string::npos);
 
-    // Sent again at every call while it stays blocked.
-    question.remaining = 1499;
+    // Sent again at every call while it stays blocked, with the time left.
+    clock.advance_seconds(1);
     method.get_extended_info();
-    EXPECT_EQ(first->next_message(), R"({"block_url":")" + question.block_page + R"(","hushblock_duration":1499,"message_id":3,"url":")" +
-                                         question.blocked + R"("})");
+    EXPECT_EQ(first->next_message(),
+              R"({"block_url":")" + block_page + R"(","hushblock_duration":1499,"message_id":3,"url":")" + blocked + R"("})");
 
     // The stranger got nothing: its next frame is the reply to a new hello.
     EXPECT_EQ(stranger.hello("wrong"), refused_reply);
     EXPECT_EQ(stranger.waiting_messages(), 0u);
+
+    // Once the session ends nothing is sent.
+    session.manager.respondToUGS(FocusManager::UserGlobalState());
+    EXPECT_EQ(method.get_extended_info(), blocked);
+    EXPECT_EQ(first->hello(account_key), valid_reply);
 }
 
 TEST_F(ExtensionServer, StartsAreCountedAndTheLastStopClosesEveryConnection) {
     const std::uint16_t port = start();
     {
-        common_extended_info_grabber_url_websocket first;
-        common_extended_info_grabber_url_websocket second;
+        common_extended_info_grabber_url_websocket first("chrome", "chrome", "websocket", settings());
+        common_extended_info_grabber_url_websocket second("firefox", "firefox", "websocket", settings());
     }
     EXPECT_EQ(extension_server_port(), port) << "the daemon's start still holds the server";
 
