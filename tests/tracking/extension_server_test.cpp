@@ -19,6 +19,7 @@
 #include "support/extension_client.h"
 #include "support/fakes/fake_clock.h"
 #include "support/installed.h"
+#include "tracking/extended_info_grabber_factory.h"
 #include "tracking/extended_info_grabber_url_websocket.h"
 #include "tracking/focus_manager.h"
 
@@ -394,6 +395,24 @@ TEST_F(ExtensionServer, StartsAreCountedAndTheLastStopClosesEveryConnection) {
     EXPECT_EQ(start(), port);
     extension_client again(port);
     EXPECT_TRUE(again.is_open());
+}
+
+TEST_F(ExtensionServer, TheFactorysWebsocketMethodHoldsTheServerWhileItsChainIsCached) {
+    settings().load_builtin_browser_support();
+    auto factory = std::make_unique<windows_extended_info_grabber_factory>(settings());
+    extended_info_grabber& chrome = factory->get_extended_info_grabber("4242", "chrome");
+    ASSERT_EQ(chrome.method_id(), "websocket");
+    const std::uint16_t port = extension_server_port();
+    ASSERT_NE(port, 0) << "creating the method starts the server";
+
+    auto extension = valid_client(port);
+    ASSERT_TRUE(extension->send(report("https://example.com/from-chrome")));
+    settle(*extension);
+    EXPECT_EQ(chrome.get_extended_info(), "https://example.com/from-chrome");
+
+    factory.reset();
+    EXPECT_EQ(extension_server_port(), 0) << "deleting the chain gives the start back";
+    EXPECT_TRUE(extension->wait_closed());
 }
 
 TEST_F(ExtensionServer, MalformedFramesAreLoggedAndDroppedAndTheConnectionStays) {
