@@ -28,6 +28,14 @@ void validate_response_status_code(const wl::network::response& response, std::i
     throw UnexpectedHTTPCode(response.status, wl::get_string("status_error_invalid_response"));
 }
 
+std::string loggable_reply_body(const std::string& body) {
+    // As in the request layer's own body line: no key the settings hold
+    // shows, and only an excerpt of a long body.
+    std::vector<std::string> secrets;
+    for (const auto& held : wl::network::held_secrets()) wl::network::add_secret(secrets, held);
+    return wl::network::logged_excerpt(body, secrets);
+}
+
 void throw_exception_if_wl_error_present(const nlohmann::json& reply) {
     if (!reply.is_object()) return;
     const auto array = reply.find("c");
