@@ -35,6 +35,9 @@ public:
         // notifies under the waiter's own mutex: a move of the clock between
         // the look and the wait cannot be missed. The waiter's mutex is
         // never held while the list's is taken, so the two never deadlock.
+        // A notice of the caller's own (a wake) may come while its mutex is
+        // let go here; the wait is cut into short slices of real time so
+        // that the caller sees it at its next look.
         lock.unlock();
         std::list<waiter>::iterator self;
         {
@@ -43,7 +46,7 @@ public:
         }
         waiters_changed_.notify_all();
         lock.lock();
-        if (steady_now() < deadline) changed.wait(lock);
+        if (steady_now() < deadline) changed.wait_for(lock, std::chrono::milliseconds(20));
         lock.unlock();
         {
             std::lock_guard<std::mutex> guard(waiters_mutex_);
