@@ -58,10 +58,9 @@ void headless_ui::print_status_if_changed() {
     const std::uint32_t error = _config.get_status_error();
     {
         std::lock_guard<std::mutex> lock(state_mutex_);
-        if (status_printed_ && text == printed_status_text_ && error == printed_status_error_) {
+        if (text == printed_status_text_ && error == printed_status_error_) {
             return;
         }
-        status_printed_ = true;
         printed_status_text_ = text;
         printed_status_error_ = error;
     }
