@@ -102,7 +102,9 @@ std::vector<WebNotification> get_unread_web_notifications(const std::string& dat
                     std::to_string(notifications.size()),
                 wl::log_mask::network);
             wl::debug_log::write("[WLALERT] NetworkAPI::get_unread_web_notification() is getting response: \"" +
-                                     notifications_for_log(response.body) + "\" from server request \"" +
+                                     wl::network::logged_excerpt(notifications_for_log(response.body),
+                                                                 response.secrets) +
+                                     "\" from server request \"" +
                                      notifications_path + "\"",
                                  wl::log_mask::network);
             validate_response_status_code(response, 200, true);

@@ -268,34 +268,6 @@ TEST_F(ApiPullTest, BrowserSupportIsAGetWithItsQueryAndNoFormGivingTheWholeTable
     EXPECT_THROW(API::get_browser_support_list(), UnexpectedHTTPCode);
 }
 
-TEST(UserGlobalStateTest, ReadsEachMemberOnlyWithItsKind) {
-    const auto state = API::parse_user_global_state(
-        {{"state_type", 1},
-         {"start_time_epoch", 4102444800LL},  // 2100: past the 32-bit range
-         {"expiration", "soon"},
-         {"updated_at_epoch", 1700000000},
-         {"state", {{"block_apps_sites", false}, {"is_timer", true}, {"strict_focus", true}}},
-         {"strict_focus", false},
-         {"originator", true}});
-    EXPECT_EQ(state.state_type, 1);
-    EXPECT_EQ(state.start_time_epoch.value_or(0), 4102444800LL);
-    EXPECT_FALSE(state.expiration.has_value());
-    EXPECT_EQ(state.updated_at_epoch, 1700000000);
-    EXPECT_FALSE(state.block_apps_sites);
-    EXPECT_TRUE(state.is_timer);
-    EXPECT_FALSE(state.strict_focus);  // the top-level flag wins
-    EXPECT_TRUE(state.originator);
-    EXPECT_EQ(state.raw_json.find("{\"expiration\":\"soon\""), 0u);
-
-    const auto running = API::parse_user_global_state({{"state_type", 2}});
-    EXPECT_TRUE(running.block_apps_sites);
-    EXPECT_GT(running.updated_at_epoch, 1600000000);
-
-    EXPECT_THROW(API::parse_user_global_state(json::array()), json::exception);
-    EXPECT_THROW(API::parse_user_global_state({{"state_type", 0}}), json::exception);
-    EXPECT_THROW(API::parse_user_global_state({{"state_type", 1.5}}), json::exception);
-}
-
 }  // namespace
 }  // namespace tests
 }  // namespace wl

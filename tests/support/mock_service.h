@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -57,6 +58,12 @@ struct mock_reply {
     // then a pause of stall_seconds (at most 60 s), then the rest.
     int stall_after_bytes = 0;
     double stall_seconds = 0;
+    // Hostile replies.
+    std::uint64_t inflate_to = 0;   // > 0: body padded with zeros to this size, sent gzip-encoded
+    bool echo_request = false;      // the request's header lines and body follow the body
+
+    // A redirect (no body) to `location`.
+    static mock_reply redirect(int status, const std::string& location);
 
     static mock_reply json(const nlohmann::json& body, int status = 200);
     static mock_reply text(const std::string& body, int status = 200,
