@@ -11,9 +11,11 @@
 #include "WLCore/wl_utf8.h"
 #include "support/fakes/fake_process.h"
 #include "support/fakes/fake_registry.h"
+#include "support/fakes/fake_system_paths.h"
 #include "support/installed.h"
 #include "support/network_fixture.h"
 #include "support/recording_ui.h"
+#include "support/temp_folder.h"
 #include "tracking/update_installer.h"
 
 namespace {
@@ -27,6 +29,9 @@ protected:
     void SetUp() override {
         network_test::SetUp();
         ui = std::make_unique<tests::installed_ui<tests::recording_ui>>();
+        // The temporary folder is the test's own: what the updates leave there is seen and removed.
+        paths.set_temp_folder(to_wstr(temporary.path() + "/"));
+        paths.set_executable_path(platform::system_executable_path());
         windows_system::installer_channel = 0;
         windows_system::update_admin_alert_shown = false;
         process.set_folder_identity(to_wstr(program_folder()), 1);
@@ -50,6 +55,8 @@ protected:
         return texts;
     }
 
+    tests::temp_folder temporary;
+    tests::installed<tests::fake_system_paths> paths;
     tests::installed<tests::fake_registry> registry;
     tests::installed<tests::fake_process> process;
     std::unique_ptr<tests::installed_ui<tests::recording_ui>> ui;
