@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <string>
 
 #include "platform/process.h"
@@ -57,5 +61,36 @@ TEST(RegistryTest, AKeyThatDoesNotExistReadsAsNoKey) {
         u"Software\\Wendlow test key that is never written\\none", u"Inno Setup: App Path", 520);
     EXPECT_EQ(read.result, wl::platform::registry_text::outcome::no_key);
 }
+
+#ifdef _WIN32
+// The Windows back end against real values that the test writes and removes.
+TEST(RegistryTest, PlainTextValuesAreReadAndOtherTypesAndOverlongTextsAreNot) {
+    const wchar_t* key = L"Software\\Wendlow registry test";
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t text[] = L"C:\\Program Files\\Wendlow\\";
+    RegSetValueExW(opened, L"text", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
+    const DWORD number = 7;
+    RegSetValueExW(opened, L"number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    const std::wstring long_text(300, L'a');
+    RegSetValueExW(opened, L"long", 0, REG_SZ, reinterpret_cast<const BYTE*>(long_text.c_str()),
+                   static_cast<DWORD>((long_text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(opened);
+
+    auto read = [](const char16_t* name) {
+        return wl::platform::current_registry().read_text(wl::platform::registry_hive::current_user,
+                                                          wl::platform::registry_view::default_view,
+                                                          u"Software\\Wendlow registry test", name, 520);
+    };
+    const auto plain = read(u"text");
+    EXPECT_EQ(plain.result, wl::platform::registry_text::outcome::text);
+    EXPECT_EQ(plain.value, u"C:\\Program Files\\Wendlow\\");
+    EXPECT_EQ(read(u"number").result, wl::platform::registry_text::outcome::not_text);
+    EXPECT_EQ(read(u"long").result, wl::platform::registry_text::outcome::not_text);
+    EXPECT_EQ(read(u"missing").result, wl::platform::registry_text::outcome::not_text);
+    RegDeleteKeyW(HKEY_CURRENT_USER, key);
+}
+#endif
 
 }  // namespace

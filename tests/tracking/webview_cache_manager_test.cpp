@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "WLCore/filesystem.h"
 #include "WLCore/folders.h"
 #include "support/network_fixture.h"
 #include "support/recording_ui.h"
