@@ -205,6 +205,14 @@ void cache_wlx_assistant_html(const std::string& data_key, const std::string& ta
 // service that the client opens.
 bool is_openable_service_address(const std::string& address);
 
+#if defined(WENDLOW_TEST_SEAMS)
+namespace tests {
+// The limits of the two downloads above (wl::network::download_options()
+// unless a test sets others).
+void set_download_limits(const wl::network::download_options& limits);
+}  // namespace tests
+#endif
+
 }  // namespace API
 }  // namespace Network
 }  // namespace WLCore

@@ -151,6 +151,14 @@ size_t append_body(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// A download replaces the total time limit of an ordinary call with its own
+// (set after it, so these win).
+void apply_download_limits(CURL* handle, const download_options& limits) {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, limits.max_seconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes_per_second);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits.low_speed_seconds);
+}
+
 size_t write_download(char* data, size_t size, size_t count, void* user) {
     auto* file = static_cast<wl::filesystem::ofstream*>(user);
     if (!file || !file->is_open()) return 0;
@@ -348,6 +356,7 @@ request::transfer_result request::get_response(int method, const std::string& do
                 }
                 curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_download);
                 curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.get());
+                apply_download_limits(handle, download_limits_);
             } else {
                 curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, append_body);
                 curl_easy_setopt(handle, CURLOPT_WRITEDATA, &s.reply_body);
@@ -415,7 +424,8 @@ response request::perform(int method) {
     return reply;
 }
 
-response request::perform_download_request(const std::string& target_path) {
+response request::perform_download_request(const std::string& target_path, const download_options& limits) {
+    download_limits_ = limits;
     transfer_result result = get_response(method_get, target_path);
     if (result.code != CURLE_OK) {
         wl::debug_log::write(

@@ -17,6 +17,16 @@ struct response {
     std::map<std::string, std::string> headers;    // first value seen for each name
 };
 
+// What bounds a download in place of an ordinary call's total time limit:
+// a transfer slower than `low_speed_bytes_per_second` for
+// `low_speed_seconds` in a row ends, and so does one that lasts longer than
+// `max_seconds`. The connect limit stays that of every call.
+struct download_options {
+    long low_speed_bytes_per_second = 1024;
+    long low_speed_seconds = 30;
+    long max_seconds = 2 * 60 * 60;
+};
+
 // Methods of request::perform.
 enum request_method : int { method_get = 0, method_post = 1 };
 
@@ -41,7 +51,8 @@ public:
     response perform(int method);
     // A GET whose reply body goes into the file at `target_path` (created or
     // truncated); the response's body stays empty.
-    response perform_download_request(const std::string& target_path);
+    response perform_download_request(const std::string& target_path,
+                                      const download_options& limits = download_options());
 
     // Request body; when set, a POST sends it in place of the form.
     std::string _body;
@@ -62,6 +73,7 @@ private:
     std::string shown(const std::string& text) const;
 
     std::unique_ptr<state> state_;
+    download_options download_limits_;
 };
 
 // The status-line text for a libcurl result code. Codes 6, 55 and 56 cost

@@ -58,10 +58,9 @@ void headless_ui::print_status_if_changed() {
     const std::uint32_t error = _config.get_status_error();
     {
         std::lock_guard<std::mutex> lock(state_mutex_);
-        if (status_printed_ && text == printed_status_text_ && error == printed_status_error_) {
+        if (text == printed_status_text_ && error == printed_status_error_) {
             return;
         }
-        status_printed_ = true;
         printed_status_text_ = text;
         printed_status_error_ = error;
     }
@@ -98,10 +97,12 @@ void headless_ui::reload_assistant_window() {
 
 void headless_ui::InitInstance() { print_status_if_changed(); }
 
+// Nothing here takes input, so the loop sleeps until the next tick is due
+// (or, without a tick, a second at a time until quit()).
 int headless_ui::run() {
     using std::chrono::milliseconds;
     constexpr milliseconds tick_interval(250);
-    constexpr milliseconds input_wait(25);
+    constexpr milliseconds idle_wait(1000);
     platform::clock_service& clock = platform::current_clock();
     auto last_tick = clock.steady_now() - tick_interval;
     while (!quit_requested_.load()) {
@@ -110,18 +111,24 @@ int headless_ui::run() {
             std::lock_guard<std::mutex> lock(state_mutex_);
             handler = tick_;
         }
-        if (handler && clock.steady_now() - last_tick >= tick_interval) {
-            last_tick = clock.steady_now();
-            try {
-                const int result = handler();
-                if (result != 0) {
-                    return result;
-                }
-            } catch (const std::exception& error) {
-                debug_log::write(std::string("[headless_ui::run] ") + error.what(), log_mask::error);
-            }
+        const auto now = clock.steady_now();
+        if (!handler) {
+            wake_.wait_until(now + idle_wait);
+            continue;
         }
-        wake_.wait_for(input_wait);
+        if (now - last_tick < tick_interval) {
+            wake_.wait_until(last_tick + tick_interval);
+            continue;
+        }
+        last_tick = now;
+        try {
+            const int result = handler();
+            if (result != 0) {
+                return result;
+            }
+        } catch (const std::exception& error) {
+            debug_log::write(std::string("[headless_ui::run] ") + error.what(), log_mask::error);
+        }
     }
     return 0;
 }

@@ -107,7 +107,8 @@ private:
     // One line to standard output (label coloured on a terminal) and the
     // same line, uncoloured, to the debug log.
     void print(const char* label, const std::string& text, bool is_error = false);
-    // Prints the status line when its text or error flag changed.
+    // Prints the status line when its text or error flag changed (the empty
+    // line of a fresh start is not printed).
     void print_status_if_changed();
     void set_field(std::size_t index, const std::string& text);
     bool checked(std::size_t index);
@@ -125,7 +126,6 @@ private:
     std::array<std::string, 10> fields_;
     std::array<bool, 13> checks_{};
     std::string support_info_;
-    bool status_printed_ = false;
     std::string printed_status_text_;
     std::uint32_t printed_status_error_ = 0;
     tick tick_;

@@ -578,7 +578,9 @@ void mock_service::script(const std::string& method, const std::string& path, co
                        {"gzip", reply.gzip},
                        {"delay", reply.delay_seconds},
                        {"times", reply.times},
-                       {"drop", reply.drop_connection}};
+                       {"drop", reply.drop_connection},
+                       {"stall_after", reply.stall_after_bytes},
+                       {"stall", reply.stall_seconds}};
     control("POST", "/replies", reply_script.dump());
 }
 

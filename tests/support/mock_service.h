@@ -53,6 +53,10 @@ struct mock_reply {
     double delay_seconds = 0;       // wait before answering, at most 60 s
     bool drop_connection = false;   // close the connection without answering
     int times = 0;                  // 0: until reset or replaced; N: the next N requests
+    // A body that stops: the headers and the first stall_after_bytes bytes,
+    // then a pause of stall_seconds (at most 60 s), then the rest.
+    int stall_after_bytes = 0;
+    double stall_seconds = 0;
 
     static mock_reply json(const nlohmann::json& body, int status = 200);
     static mock_reply text(const std::string& body, int status = 200,

@@ -131,24 +131,24 @@ TEST_F(HeadlessUiTest, RunTicksEvery250MillisecondsUntilTheTickAsksToEnd) {
     installed<fake_clock> clock(0);
     headless_ui headless;
     std::vector<platform::clock_service::steady_time> tick_times;
+    std::atomic<std::size_t> ticks{0};
     headless.set_tick([&] {
         tick_times.push_back(clock.steady_now());
+        ticks.store(tick_times.size());
         return tick_times.size() == 3 ? -1 : 0;
     });
-    std::atomic<bool> finished{false};
-    // The message loop's 25 ms waits end only when the fake clock moves.
+    // The loop sleeps until the next tick is due: each step of the fake
+    // clock to that time releases exactly one tick.
     std::thread mover([&] {
-        for (int step = 0; step < 1000 && !finished.load(); ++step) {
-            if (!clock.await_waiting(1, std::chrono::milliseconds(50))) continue;
-            clock.advance(std::chrono::milliseconds(25));
-            // One step per wait: the next step waits for the loop's next wait.
-            for (int spin = 0; spin < 1000000 && clock.waiting() > 0 && !finished.load(); ++spin) {
-                std::this_thread::yield();
-            }
+        for (std::size_t step = 1; step < 3; ++step) {
+            for (int spin = 0; spin < 10000000 && ticks.load() < step; ++spin) std::this_thread::yield();
+            if (!clock.await_waiting(1)) return;
+            clock.advance(std::chrono::milliseconds(100));  // not yet due: the loop sleeps on
+            if (!clock.await_waiting(1)) return;
+            clock.advance(std::chrono::milliseconds(150));
         }
     });
     const int result = headless.run();
-    finished.store(true);
     mover.join();
     EXPECT_EQ(result, -1);
     ASSERT_EQ(tick_times.size(), 3u);
