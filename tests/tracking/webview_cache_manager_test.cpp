@@ -62,6 +62,7 @@ TEST_F(WebviewCacheManagerTest, TheBuiltInFilesAreAPageAndAWoff2Font) {
 }
 
 TEST_F(WebviewCacheManagerTest, ARefreshPutsTheDownloadedPageInPlaceAndQueuesOneReload) {
+    log_level(0x2 | 0x40);
     write(page_path(), "old page");
     mock().script("GET", "/qk_client", tests::mock_reply::text("<!doctype html><p>new</p>", 200, "text/html"));
     EXPECT_TRUE(WebviewCacheManager::refreshLocalAssistantCache());
