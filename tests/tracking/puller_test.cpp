@@ -26,6 +26,7 @@
 #include "support/fakes/fake_registry.h"
 #include "support/fakes/fake_system_paths.h"
 #include "support/installed.h"
+#include "support/fake_sign_in.h"
 #include "support/network_fixture.h"
 #include "support/recording_ui.h"
 #include "support/temp_folder.h"
@@ -69,29 +70,6 @@ json as_json(const DynamicStructure& value) {
 json messages_reply(const std::vector<int>& codes, const json& state = json::array()) {
     return {{"messages", codes}, {"global_state", state}};
 }
-
-// Confirms the sign-in without the service, or refuses to.
-class fake_sign_in : public config::sign_in_service {
-public:
-    std::atomic<bool> confirms{true};
-
-    result activate_enterprise(const std::string&) override { return answer(); }
-    result activate_silent() override { return answer(); }
-
-private:
-    result answer() {
-        result reply;
-        if (confirms) {
-            reply.kind = outcome::signed_in;
-            reply.account_key = "account-key-1";
-            reply.data_key = "data-key-1";
-        } else {
-            reply.kind = outcome::failed;
-            reply.message = "offline";
-        }
-        return reply;
-    }
-};
 
 class PullerTest : public network_test {
 protected:
