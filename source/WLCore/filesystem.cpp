@@ -75,7 +75,7 @@ void rename_file(const std::string& from, const std::string& to) {
 
 void remove_file(const std::string& path) {
     std::error_code error;
-    fs::remove(native(path), error);
+    platform::remove_file(to_wstr(path), error);
     if (error && !is_not_found(error)) fail("remove", path, error);
 }
 
