@@ -12,9 +12,14 @@ packages=(
   libgtest-dev libssl-dev libx11-dev libxss-dev
   # tests: the mock web service and its throw-away certificates
   python3 openssl
+  # tests: the built-in Assistant page in a real browser
+  chromium chromium-driver python3-selenium
   # Windows build, and running its tests
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth
+  # the grabber benchmark (scripts/bench-grabber.sh): instruction counts, a
+  # window manager that marks the active window, xprop for get-windows
+  valgrind openbox x11-utils
 )
 
 missing=()

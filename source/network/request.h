@@ -2,10 +2,13 @@
 // One HTTPS exchange with the web service: one request object, one libcurl
 // easy handle, one transfer. No retry happens here; the caller decides.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wl {
 namespace network {
@@ -14,7 +17,63 @@ namespace network {
 struct response {
     std::string body;                              // after content decoding; empty for a download
     std::int32_t status = 0;                       // HTTP status, 0 when no reply arrived
-    std::map<std::string, std::string> headers;    // first value seen for each name
+    std::map<std::string, std::string> headers;    // first value seen for each name, final reply only
+    // The values the request kept out of its log lines (keys it held or
+    // sent): a reply check that logs the body hides them too.
+    std::vector<std::string> secrets;
+};
+
+// The bounds of every transfer. A transfer that passes a time limit fails
+// with libcurl's time-out; one whose reply passes a size limit is stopped
+// there and fails as a failure inside this layer.
+struct request_limits {
+    std::chrono::milliseconds connect_time{3000};
+    std::chrono::milliseconds total_time{10000};   // ordinary calls; downloads: download_options
+    // Decoded reply body kept in memory by an ordinary call (the largest
+    // real replies, the browser-support table and the messages, are far
+    // smaller).
+    std::size_t reply_body_bytes = 8u * 1024 * 1024;
+    // Bytes written to the file of a download (installers, the Assistant page).
+    std::size_t download_bytes = 256u * 1024 * 1024;
+    // Redirects followed in one call, each to the host asked only.
+    long redirects = 5;
+};
+
+// The limits that transfers starting from now apply; set at run time (tests
+// shorten them).
+request_limits current_request_limits();
+void set_request_limits(const request_limits& limits);
+
+// At most this many bytes of a request or reply body reach one log line.
+constexpr std::size_t logged_body_bytes = 4096;
+
+// The text as a log line may show it: every secret replaced by the marker,
+// then cut after logged_body_bytes, with the whole size in bytes after a
+// cut one.
+std::string logged_excerpt(const std::string& text, const std::vector<std::string>& secrets);
+
+// Every credential the settings object holds (account, data and team key,
+// mirrored accounts' keys, proxy user name and password), as the log hides
+// them.
+std::vector<std::string> held_secrets();
+// Adds `value` to `secrets` unless it is too short to be a real key or is
+// there already.
+void add_secret(std::vector<std::string>& secrets, const std::string& value);
+
+// True for a value that may go into a header line or stand for a key or
+// token: no control character (CR and LF included) and at most
+// longest_credential bytes.
+constexpr std::size_t longest_credential = 4096;
+bool is_plain_credential(const std::string& value);
+
+// What bounds a download in place of an ordinary call's total time limit:
+// a transfer slower than `low_speed_bytes_per_second` for
+// `low_speed_seconds` in a row ends, and so does one that lasts longer than
+// `max_seconds`. The connect limit stays that of every call.
+struct download_options {
+    long low_speed_bytes_per_second = 1024;
+    long low_speed_seconds = 30;
+    long max_seconds = 2 * 60 * 60;
 };
 
 // Methods of request::perform.
@@ -32,21 +91,29 @@ public:
     request& operator=(const request&) = delete;
 
     void add_param(const std::string& name, const std::string& value);
+    // Throws WLCore::Network::Exception, and sends nothing, for a name or
+    // value holding a control character (a CR LF would start a header of
+    // its own).
     void add_header(const std::string& name, const std::string& value);
     // The field "gz" ("1" or "0"), then a part "file" holding `contents`.
     void add_file(const std::string& file_name, const std::string& contents, bool gzipped);
 
-    // Throws WLCore::Network::CurlError when libcurl reports a failure. An
-    // HTTP error status is no failure here.
+    // Throws WLCore::Network::CurlError when libcurl reports a failure, and
+    // WLCore::Network::Exception when the reply passes a size limit or
+    // redirects to another host (the transfer stops there). An HTTP error
+    // status is no failure here.
     response perform(int method);
     // A GET whose reply body goes into the file at `target_path` (created or
     // truncated); the response's body stays empty.
-    response perform_download_request(const std::string& target_path);
+    response perform_download_request(const std::string& target_path,
+                                      const download_options& limits = download_options());
 
     // Request body; when set, a POST sends it in place of the form.
     std::string _body;
     // Set by the sign-in calls: their bodies never reach the log.
     bool credentials = false;
+
+    struct state;   // the handle, form and what the transfer collects
 
 private:
     struct transfer_result {
@@ -55,13 +122,13 @@ private:
         std::map<std::string, std::string> headers;
         std::int32_t status = 0;
     };
-    struct state;
 
     transfer_result get_response(int method, const std::string& download_target);
     std::string fields_text() const;
     std::string shown(const std::string& text) const;
 
     std::unique_ptr<state> state_;
+    download_options download_limits_;
 };
 
 // The status-line text for a libcurl result code. Codes 6, 55 and 56 cost

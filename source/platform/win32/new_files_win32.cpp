@@ -17,7 +17,7 @@ std::error_code error_of(DWORD code) {
 
 }  // namespace
 
-bool create_synced_file(const wide_string& path, const std::string& bytes, std::error_code& error) {
+bool system_create_synced_file(const wide_string& path, const std::string& bytes, std::error_code& error) {
     error.clear();
     HANDLE file = CreateFileW(native(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -48,12 +48,24 @@ bool create_synced_file(const wide_string& path, const std::string& bytes, std::
     return true;
 }
 
-bool rename_without_replacing(const wide_string& from, const wide_string& to, std::error_code& error) {
+bool system_rename_without_replacing(const wide_string& from, const wide_string& to, std::error_code& error) {
     error.clear();
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
     return retry_while_busy(
         [&] {
             if (MoveFileExW(native(from), native(to), MOVEFILE_WRITE_THROUGH)) return true;
+            error = error_of(GetLastError());
+            return false;
+        },
+        held_by_another_program, error);
+}
+
+bool system_replace_synced(const wide_string& from, const wide_string& to, std::error_code& error) {
+    error.clear();
+    // Write-through: the call returns once the move is on the disk.
+    return retry_while_busy(
+        [&] {
+            if (MoveFileExW(native(from), native(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
             error = error_of(GetLastError());
             return false;
         },
