@@ -1,0 +1,456 @@
+// The scanner's rules, as sequences: samples (time, idle time, process,
+// title, address) go in, the completed rows come out. Boundaries: a clock
+// skew of exactly 30 s, the 4-hour split at T - 1 s, idle time of 300 s,
+// the idle-activity list, the logging state, the application and title
+// rules, the address cut, and broken texts from other programs.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "WLCore/config.h"
+#include "WLCore/csv.h"
+#include "WLCore/wl_time.h"
+#include "support/config_guard.h"
+#include "support/fakes/fake_clock.h"
+#include "support/installed.h"
+#include "support/time_zone_guard.h"
+#include "tracking/scan_step.h"
+
+namespace {
+
+using wl::time_point;
+
+constexpr time_point second = wl::ticks_per_second;
+constexpr time_point minute = 60 * second;
+constexpr time_point hour = 60 * minute;
+// 2026-12-04 10:00:00 UTC.
+constexpr time_point start_utc = 1796378400LL * second;
+
+constexpr time_point s(std::int64_t seconds) { return seconds * second; }
+
+// One sample: when (after start_utc), the user's idle seconds, and what is
+// in front. The process id follows the process name unless given.
+struct sample_line {
+    time_point at;
+    double idle;
+    std::string process;
+    std::string title;
+    std::string address = "";
+    std::string pid = "";
+};
+
+// One expected row: application, title, address, start and end (after
+// start_utc). The version column is the samples' "1.0.0.0".
+struct row_line {
+    std::string application;
+    std::string title;
+    std::string address;
+    time_point from;
+    time_point to;
+};
+
+std::string row_text(const row_line& row) {
+    return wl::csv_escape(row.application) + ",1.0.0.0,," + wl::csv_escape(row.title) + "," +
+           wl::csv_escape(row.address) + "," + wl::time_to_api_string(start_utc + row.from) + "," +
+           wl::time_to_api_string(start_utc + row.to) + ",,,,,\r\n";
+}
+
+std::vector<std::string> rows(const std::vector<row_line>& expected) {
+    std::vector<std::string> out;
+    for (const row_line& row : expected) out.push_back(row_text(row));
+    return out;
+}
+
+// Drives one scanner through sample lines and collects its rows.
+class scanner_harness {
+public:
+    void run(const std::vector<sample_line>& lines) {
+        for (const sample_line& line : lines) scan(line);
+    }
+
+    void scan(const sample_line& line) {
+        wl::foreground_sample sample = sample_of(line);
+        wl::scan_step::repair_sample(sample);
+        const time_point now = start_utc + line.at;
+        const wl::scan_decisions decisions = step_.scan(now, line.idle, sample);
+        for (const wl::completed_row& row : decisions.rows) rows_.push_back(row.csv);
+        if (!decisions.start) return;
+        for (;;) {
+            wl::start_input input;
+            input.now = now;
+            input.computer_name = "DESK-1";
+            input.user_name = "ann";
+            step_.start_record(sample, input);
+            if (!step_.finish_start(now, line.address, 0)) break;
+        }
+    }
+
+    void stop(double idle = 0) {
+        for (const wl::completed_row& row : step_.complete_open_record(idle)) rows_.push_back(row.csv);
+    }
+
+    const std::vector<std::string>& rows() const { return rows_; }
+    bool record_open() const { return step_.record_open(); }
+    const wl::scan_step& step() const { return step_; }
+
+private:
+    wl::foreground_sample sample_of(const sample_line& line) {
+        wl::foreground_sample sample;
+        sample.process_name = line.process;
+        sample.window_title = line.title;
+        sample.application_version = "1.0.0.0";
+        if (!line.pid.empty()) {
+            sample.process_id = line.pid;
+        } else {
+            auto found = pids_.find(line.process);
+            if (found == pids_.end()) found = pids_.emplace(line.process, std::to_string(100 + pids_.size())).first;
+            sample.process_id = found->second;
+        }
+        return sample;
+    }
+
+    wl::scan_step step_;
+    std::map<std::string, std::string> pids_;
+    std::vector<std::string> rows_;
+};
+
+class ScannerTest : public testing::Test {
+protected:
+    ScannerTest() : zone_("UTC0") {
+        settings().set_account_key("account-key");
+        settings().set_data_key("data-key");
+        settings().set_debug_log_level(0x2 | 0x8);
+    }
+
+    wl::config& settings() { return guard_.settings(); }
+
+    // Runs the lines through the fixture's scanner; gives every row so far.
+    std::vector<std::string> run(const std::vector<sample_line>& lines) {
+        harness_.run(lines);
+        return harness_.rows();
+    }
+
+    // Samples every `step` from `from` to `to` (both included) of one window.
+    static void steady(std::vector<sample_line>& lines, time_point from, time_point to, time_point step,
+                       const std::string& process, const std::string& title, double idle = 0) {
+        for (time_point at = from; at <= to; at += step) lines.push_back({at, idle, process, title});
+    }
+
+    // The clock first: the settings' defaults are relative to it.
+    wl::tests::installed<wl::tests::fake_clock> clock_{start_utc};
+    wl::tests::config_guard guard_;
+    wl::tests::time_zone_guard zone_;
+    scanner_harness harness_;
+};
+
+// ---- Clock skew ----
+
+TEST_F(ScannerTest, FirstScanLogsTheSkewAndTheInvalidEndAndWritesNothing) {
+    EXPECT_TRUE(run({{s(0), 0, "chrome.exe", "Inbox"}}).empty());
+    EXPECT_TRUE(harness_.record_open());
+    const std::string log = guard_.log_text();
+    EXPECT_NE(log.find(":8:[scanner:scan] System clock skewed, completing record."), std::string::npos) << log;
+    EXPECT_NE(log.find(":2:[scanner:scan] We've had a skew but our completed time is invalid, what should we do?."),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(ScannerTest, ClockSkewEndsTheRecordWithThePreviousScansTime) {
+    struct skew_case {
+        const char* name;
+        time_point next_scan;  // after the scan at 10 s
+        bool ends;
+    };
+    const skew_case cases[] = {
+        {"forward exactly 30 s", s(40), false},
+        {"forward 30 s and one tick", s(40) + 1, true},
+        {"backward one tick", s(10) - 1, true},
+        {"the same time again", s(10), false},
+    };
+    for (const skew_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        scanner_harness harness;
+        harness.run({{s(0), 0, "chrome.exe", "Inbox"},
+                     {s(5), 0, "chrome.exe", "Inbox"},
+                     {s(10), 0, "chrome.exe", "Inbox"},
+                     {each.next_scan, 0, "chrome.exe", "Inbox"}});
+        if (each.ends) {
+            EXPECT_EQ(harness.rows(), rows({{"chrome", "Inbox", "", s(0), s(10)}}));
+            EXPECT_FALSE(harness.record_open());
+        } else {
+            EXPECT_TRUE(harness.rows().empty());
+            EXPECT_TRUE(harness.record_open());
+        }
+    }
+}
+
+TEST_F(ScannerTest, AfterASkewTheSameWindowStartsNoRecordButAChangedOneDoes) {
+    EXPECT_EQ(run({{s(0), 0, "chrome.exe", "Inbox"},
+                   {s(10), 0, "chrome.exe", "Inbox"},
+                   {s(100), 0, "chrome.exe", "Inbox"},  // skew: ends; the same window starts none
+                   {s(101), 0, "chrome.exe", "Inbox"},
+                   {s(102), 0, "chrome.exe", "Sent"},  // a new title starts one
+                   {s(110), 0, "chrome.exe", "Sent"},
+                   {s(111), 0, "slack.exe", "general"}}),
+              rows({{"chrome", "Inbox", "", s(0), s(10)}, {"chrome", "Sent", "", s(102), s(111)}}));
+}
+
+TEST_F(ScannerTest, ARecordWhoseEndIsStillUnsetWritesNoRowBackTo1970) {
+    // Started at 0 s; the clock goes back before the next scan set its end.
+    EXPECT_TRUE(run({{s(0), 0, "chrome.exe", "Inbox"}, {s(0) - 1, 0, "chrome.exe", "Inbox"}}).empty());
+    EXPECT_FALSE(harness_.record_open());
+}
+
+// ---- The 4-hour split ----
+
+TEST_F(ScannerTest, ARecordOfFourHoursIsSplitOneSecondBeforeThePreviousScansTime) {
+    std::vector<sample_line> lines;
+    steady(lines, 0, 4 * hour + s(30), s(30), "code.exe", "main.cpp");
+    lines.push_back({4 * hour + s(31), 0, "slack.exe", "general"});
+    EXPECT_EQ(run(lines), rows({{"code", "main.cpp", "", s(0), 4 * hour - s(1)},
+                                {"code", "main.cpp", "", 4 * hour - s(1), 4 * hour + s(31)}}));
+}
+
+TEST_F(ScannerTest, ARecordJustUnderFourHoursIsNotSplit) {
+    std::vector<sample_line> lines;
+    steady(lines, 0, 4 * hour - s(30), s(30), "code.exe", "main.cpp");
+    lines.push_back({4 * hour - s(1), 0, "code.exe", "main.cpp"});
+    lines.push_back({4 * hour, 0, "slack.exe", "general"});  // had lasted 4 h - 1 s at the previous scan
+    EXPECT_EQ(run(lines), rows({{"code", "main.cpp", "", s(0), 4 * hour}}));
+}
+
+// ---- Partial scanning ----
+
+TEST_F(ScannerTest, PartialScanningSplitsAMinuteLongRecordAtTheFirstActiveScan) {
+    settings().set_partial_scanning_enabled(true);
+    std::vector<sample_line> lines;
+    steady(lines, 0, s(60), s(10), "code.exe", "main.cpp", 5);  // idle 5 s: no split
+    lines.push_back({s(70), 0.5, "code.exe", "main.cpp"});      // lasted 60 s at the previous scan
+    lines.push_back({s(75), 0, "slack.exe", "general"});
+    EXPECT_EQ(run(lines), rows({{"code", "main.cpp", "", s(0), s(69)}, {"code", "main.cpp", "", s(69), s(75)}}));
+}
+
+TEST_F(ScannerTest, WithoutPartialScanningARecordGoesOnUntilTheFocusChanges) {
+    std::vector<sample_line> lines;
+    steady(lines, 0, s(600), s(10), "code.exe", "main.cpp");
+    lines.push_back({s(601), 0, "slack.exe", "general"});
+    EXPECT_EQ(run(lines), rows({{"code", "main.cpp", "", s(0), s(601)}}));
+}
+
+// ---- Idle time ----
+
+TEST_F(ScannerTest, IdleBeyondTheThresholdEndsTheRecordWhenTheUserWentIdle) {
+    std::vector<sample_line> lines;
+    steady(lines, 0, s(600), s(30), "word.exe", "Report");
+    lines.push_back({s(630), 300, "word.exe", "Report"});  // exactly 300 s: the record goes on
+    lines.push_back({s(660), 301, "word.exe", "Report"});  // ends 300 s before this scan
+    lines.push_back({s(690), 331, "word.exe", "Report"});  // no start while idle
+    lines.push_back({s(720), 0, "word.exe", "Report"});    // back at the same window: no start
+    lines.push_back({s(721), 0, "word.exe", "Summary"});
+    lines.push_back({s(730), 0, "slack.exe", "general"});
+    EXPECT_EQ(run(lines), rows({{"word", "Report", "", s(0), s(360)}, {"word", "Summary", "", s(721), s(730)}}));
+}
+
+TEST_F(ScannerTest, TheIdlePullBackNeverEndsARecordBeforeItStarts) {
+    std::vector<sample_line> lines;
+    steady(lines, 0, s(60), s(30), "word.exe", "Report");
+    lines.push_back({s(61), 0, "word.exe", "Draft"});     // a record starting at 61 s
+    lines.push_back({s(90), 0, "word.exe", "Draft"});
+    lines.push_back({s(120), 400, "word.exe", "Draft"});  // idle since before it began
+    lines.push_back({s(121), 0, "slack.exe", "general"});
+    lines.push_back({s(130), 0, "slack.exe", "general"});
+    harness_.run(lines);
+    harness_.stop();
+    EXPECT_EQ(harness_.rows(), rows({{"word", "Report", "", s(0), s(61)}, {"slack", "general", "", s(121), s(130)}}));
+}
+
+TEST_F(ScannerTest, AnIdleActivityInFrontKeepsTheRecordUpToTheMaximumAway) {
+    settings().set_idle_activities({"zoom"});
+    settings().set_idle_activity_max_away(900);
+    std::vector<sample_line> lines;
+    steady(lines, 0, s(600), s(30), "zoom.exe", "Meeting");
+    lines.push_back({s(630), 301, "zoom.exe", "Meeting"});  // idle, but in a meeting
+    lines.push_back({s(660), 899, "zoom.exe", "Meeting"});
+    lines.push_back({s(690), 900, "zoom.exe", "Meeting"});  // not less than the maximum: ends
+    EXPECT_EQ(run(lines), rows({{"zoom", "Meeting", "", s(0), s(390)}}));
+}
+
+TEST_F(ScannerTest, TheIdleActivityListMatchesTheAddressAndTheTitleToo) {
+    struct list_case {
+        const char* name;
+        sample_line sample;
+        bool kept;
+    };
+    const list_case cases[] = {
+        {"in the process name", {0, 0, "zoom.exe", "Meeting"}, true},
+        {"in the address", {0, 0, "chrome.exe", "Call", "https://meet.example/abc"}, true},
+        {"in the title", {0, 0, "teams.exe", "meet with Bo"}, true},
+        {"case kept", {0, 0, "chrome.exe", "MEET", "https://MEET.example"}, false},
+        {"nowhere", {0, 0, "word.exe", "Report"}, false},
+    };
+    settings().set_idle_activities({"zoom", "meet"});
+    for (const list_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        scanner_harness harness;
+        sample_line line = each.sample;
+        std::vector<sample_line> lines;
+        for (time_point at = 0; at <= s(600); at += s(30)) {
+            line.at = at;
+            lines.push_back(line);
+        }
+        line.at = s(630);
+        line.idle = 301;
+        lines.push_back(line);
+        harness.run(lines);
+        EXPECT_EQ(settings().get_idle_activity_in_front(), each.kept);
+        EXPECT_EQ(harness.record_open(), each.kept);
+    }
+}
+
+// ---- Logging state ----
+
+TEST_F(ScannerTest, APauseEndsTheRecordAndNothingStartsUntilTheWindowChanges) {
+    std::vector<sample_line> lines;
+    steady(lines, 0, s(20), s(10), "code.exe", "main.cpp");
+    harness_.run(lines);
+    settings().set_paused_until(start_utc + s(60));
+    harness_.run({{s(30), 0, "code.exe", "main.cpp"}, {s(40), 0, "slack.exe", "general"}});
+    EXPECT_EQ(harness_.rows(), rows({{"code", "main.cpp", "", s(0), s(30)}}));
+    EXPECT_FALSE(harness_.record_open());
+    // The pause is over at 60 s; the window is the one of the last start.
+    harness_.run({{s(50), 0, "code.exe", "main.cpp"}, {s(60), 0, "code.exe", "main.cpp"}});
+    EXPECT_FALSE(harness_.record_open());
+    harness_.run({{s(61), 0, "slack.exe", "general"}, {s(70), 0, "slack.exe", "general"}});
+    harness_.stop();
+    EXPECT_EQ(harness_.rows(), rows({{"code", "main.cpp", "", s(0), s(30)}, {"slack", "general", "", s(61), s(70)}}));
+}
+
+TEST_F(ScannerTest, LoggingIsActiveOnlyWhenEnabledUnpausedAndScheduled) {
+    struct state_case {
+        const char* name;
+        bool enabled;
+        time_point paused_until;    // after start_utc
+        bool schedule_outside;      // the schedule excludes now
+        time_point override_until;  // after start_utc
+        bool active;
+    };
+    const state_case cases[] = {
+        {"enabled, nothing else", true, -hour, false, -hour, true},
+        {"disabled", false, -hour, false, -hour, false},
+        {"paused until later", true, s(1), false, -hour, false},
+        {"pause ends now", true, s(0), false, -hour, true},
+        {"outside the schedule", true, -hour, true, -hour, false},
+        {"outside the schedule, override until later", true, -hour, true, s(1), true},
+        {"outside the schedule, override ended now", true, -hour, true, s(0), false},
+        {"override does not lift a pause", true, s(1), true, s(1), false},
+    };
+    for (const state_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        settings().set_logging_enabled(each.enabled);
+        settings().set_paused_until(start_utc + each.paused_until);
+        settings().set_logging_schedule_enabled(each.schedule_outside);
+        settings().set_logging_scheduled_days(0x7F);
+        settings().set_logging_scheduled_start_hour(0);
+        settings().set_logging_scheduled_stop_hour(60);  // 00:00:00 to 00:01:00
+        settings().set_logging_schedule_override_until(start_utc + each.override_until);
+        // The schedule reads the process's clock; the rule gets the same time.
+        EXPECT_EQ(wl::scan_step::logging_active(start_utc), each.active);
+    }
+}
+
+TEST_F(ScannerTest, APendingStartRunsWhateverTheLoggingStateAndTheNextScanEndsIt) {
+    settings().set_logging_enabled(false);
+    EXPECT_EQ(run({{s(0), 0, "code.exe", "main.cpp"},
+                   {s(1), 0, "code.exe", "main.cpp"},
+                   {s(2), 0, "code.exe", "main.cpp"}}),
+              rows({{"code", "main.cpp", "", s(0), s(1)}}));
+    EXPECT_FALSE(harness_.record_open());
+}
+
+// ---- Application names and titles ----
+
+TEST_F(ScannerTest, TheApplicationNameLosesOnlyAnExecutableEnding) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"chrome.exe", "chrome"},     {"Slack.Exe", "Slack"},       {"WORD.EXE", "WORD"},
+        {"Safari.app", "Safari"},     {"tool.exe.bak", "tool.exe.bak"}, {"tool.eXe", "tool.eXe"},
+        {"firefox", "firefox"},       {"my.app.exe", "my.app"},     {".exe", ""},
+    };
+    for (const auto& each : cases) EXPECT_EQ(wl::scan_step::application_name_of(each.first), each.second) << each.first;
+}
+
+TEST_F(ScannerTest, AnUnknownProcessIsRecordedByItsId) {
+    harness_.run({{s(0), 0, "", "Untitled", "", "4242"}, {s(5), 0, "slack.exe", "general"}});
+    ASSERT_EQ(harness_.rows().size(), 1u);
+    EXPECT_EQ(harness_.rows()[0].rfind("Unknown process - 4242,1.0.0.0,,Untitled,", 0), 0u) << harness_.rows()[0];
+}
+
+TEST_F(ScannerTest, TheProductsOwnWindowsAndBareTailKeepFixedTitles) {
+    EXPECT_EQ(run({{s(0), 0, "wendlow.exe", "Settings"},
+                   {s(1), 0, "wendlow.exe", "Assistant"},  // a title change ends nothing
+                   {s(2), 0, "baretail.exe", "log.txt"},
+                   {s(3), 0, "baretail.exe", "other.txt"},
+                   {s(4), 0, "Wendlow.exe", "x"},
+                   {s(5), 0, "slack.exe", "general"}}),
+              rows({{"wendlow", "Wendlow", "", s(0), s(2)},
+                    {"baretail", "BareTail", "", s(2), s(4)},
+                    {"Wendlow", "Wendlow", "", s(4), s(5)}}));
+}
+
+TEST_F(ScannerTest, WithoutWindowTitlesTheColumnIsEmptyButTitleChangesStillEndRecords) {
+    settings().set_window_titles_enabled(false);
+    EXPECT_EQ(run({{s(0), 0, "chrome.exe", "Inbox"}, {s(5), 0, "chrome.exe", "Sent"}, {s(9), 0, "slack.exe", "x"}}),
+              rows({{"chrome", "", "", s(0), s(5)}, {"chrome", "", "", s(5), s(9)}}));
+}
+
+// ---- Addresses ----
+
+TEST_F(ScannerTest, AnAddressIsCutOnlyWhenLongerThan4096Bytes) {
+    const std::string euro = "\xE2\x82\xAC";
+    struct address_case {
+        const char* name;
+        std::string address;
+        std::string recorded;
+    };
+    const std::string base = "https://example.com/";
+    const address_case cases[] = {
+        {"4096 bytes stay whole", base + std::string(4096 - base.size(), 'a'), base + std::string(4096 - base.size(), 'a')},
+        {"4097 bytes become 4095", base + std::string(4097 - base.size(), 'a'), base + std::string(4095 - base.size(), 'a')},
+        {"no cut inside a character",
+         base + std::string(4094 - base.size(), 'a') + euro,  // 4097 bytes, the euro sign at 4094..4096
+         base + std::string(4094 - base.size(), 'a')},
+    };
+    for (const address_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        scanner_harness harness;
+        harness.run({{s(0), 0, "chrome.exe", "Page", each.address}});
+        EXPECT_EQ(harness.step().record().extended_info, each.recorded);
+        EXPECT_EQ(settings().get_current_url(), each.recorded);
+    }
+}
+
+// ---- Texts from other programs ----
+
+TEST_F(ScannerTest, ABrokenTitleNeitherSplitsTheRecordAtEveryScanNorReachesTheRow) {
+    const std::string broken = std::string("Report \xE2\x82") + '\0' + " draft";  // cut-off character and a NUL
+    std::vector<sample_line> lines;
+    steady(lines, 0, s(10), s(1), "word.exe", broken);
+    lines.push_back({s(11), 0, "slack.exe", "general"});
+    const std::vector<std::string> out = run(lines);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], row_text({"word", "Report \xEF\xBF\xBD\xEF\xBF\xBD draft", "", s(0), s(11)}));
+}
+
+TEST_F(ScannerTest, TheOpenRecordIsCompletedAtStop) {
+    harness_.run({{s(0), 0, "code.exe", "main.cpp"}, {s(1), 0, "code.exe", "main.cpp"}, {s(2), 0, "code.exe", "main.cpp"}});
+    harness_.stop();
+    EXPECT_EQ(harness_.rows(), rows({{"code", "main.cpp", "", s(0), s(2)}}));
+    EXPECT_FALSE(harness_.record_open());
+    harness_.stop();  // nothing open: nothing more
+    EXPECT_EQ(harness_.rows().size(), 1u);
+}
+
+}  // namespace
