@@ -17,13 +17,18 @@ void validate_response_status_code(const wl::network::response& response, std::i
                              received + "Expected: " + std::to_string(expected),
                          wl::log_mask::network | wl::log_mask::error);
     wl::debug_log::write("\tHTTP_CODE: " + received, wl::log_mask::network);
-    std::string body = secret_body ? wl::redacted() : response.body;
-    // As in the request layer's own body line: a held key never shows.
-    const wl::config& settings = wl::config::instance();
-    for (const std::string& key : {settings.get_account_key(), settings.get_data_key()})
-        if (key.size() >= 8) body = wl::redact_secret(body, key);
+    const std::string body = secret_body ? wl::redacted() : loggable_reply_body(response.body);
     wl::debug_log::write("\tBODY: " + body, wl::log_mask::network);
     throw UnexpectedHTTPCode(response.status, wl::get_string("status_error_invalid_response"));
+}
+
+std::string loggable_reply_body(const std::string& body) {
+    // As in the request layer's own body line: a held key never shows.
+    std::string shown = body;
+    const wl::config& settings = wl::config::instance();
+    for (const std::string& key : {settings.get_account_key(), settings.get_data_key()})
+        if (key.size() >= 8) shown = wl::redact_secret(shown, key);
+    return shown;
 }
 
 void throw_exception_if_wl_error_present(const nlohmann::json& reply) {
