@@ -81,7 +81,7 @@ bool scan_step::logging_active(time_point now) {
     return settings.is_within_logging_schedule() || now < settings.get_logging_schedule_override_until();
 }
 
-scan_decisions scan_step::scan(time_point now, double idle_seconds, const foreground_sample& sample) {
+scan_decisions scan_step::scan(time_point now, double idle_seconds, const scan_sample& sample) {
     config& settings = config::instance();
     scan_decisions decisions;
     focus_answers_.clear();
@@ -153,7 +153,7 @@ bool scan_step::fixed_title(const std::string& application_name, std::string& ti
     return false;
 }
 
-bool scan_step::focus_changed(const foreground_sample& sample) {
+bool scan_step::focus_changed(const scan_sample& sample) {
     if (sample.process_id != process_id_) {
         log_debug("[scanner]process_id has changed, focus has changed");
         note_focus_answer('P');
@@ -229,25 +229,27 @@ namespace {
 
 // The process name as recorded: an empty name becomes a placeholder naming
 // the process id.
-std::string recorded_process_name(const foreground_sample& sample) {
+std::string recorded_process_name(const scan_sample& sample) {
     return sample.process_name.empty() ? "Unknown process - " + sample.process_id : sample.process_name;
 }
 
 }  // namespace
 
-std::string scan_step::block_key(const foreground_sample& sample) {
+std::string scan_step::block_key(const scan_sample& sample) {
     return ascii_lower(application_name_of(recorded_process_name(sample)));
 }
 
-start_decisions scan_step::start_record(const foreground_sample& sample, const start_input& input) {
-    config& settings = config::instance();
-    start_decisions decisions;
-
+void scan_step::begin_start(time_point now) {
     log_debug("[scanner]Start Record");
     start_pending_ = true;
     ++start_calls_;
     // A record kept open by an earlier failed start keeps its start.
-    if (record_.started == invalid_time()) record_.started = input.now;
+    if (record_.started == invalid_time()) record_.started = now;
+}
+
+start_decisions scan_step::start_record(const scan_sample& sample, const start_input& input) {
+    config& settings = config::instance();
+    start_decisions decisions;
 
     process_id_ = sample.process_id;
     if (logged(log_mask::debug)) debug_log::write("[scanner]Process id = " + process_id_, log_mask::debug);
@@ -351,7 +353,7 @@ void scan_step::repair_text(std::string& text) {
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
 }
 
-void scan_step::repair_sample(foreground_sample& sample) {
+void scan_step::repair_sample(scan_sample& sample) {
     repair_text(sample.process_id);
     repair_text(sample.process_name);
     repair_text(sample.window_title);

@@ -15,9 +15,18 @@
 
 #include "WLCore/wl_time.h"
 #include "tracking/activity_entry.h"
-#include "tracking/foreground_sample.h"
 
 namespace wl {
+
+// What the grabber answered for one sample, all under one look at the window
+// in front (grabber::scan_snapshot). A scan needs the process id and the
+// title; the start of a record also the process name and the version.
+struct scan_sample {
+    std::string process_id;  // decimal; "0" with nothing in front
+    std::string window_title;
+    std::string process_name;
+    std::string application_version;
+};
 
 // One completed record: its row for logger::log, and what the failure lines
 // name when handing it over fails.
@@ -37,7 +46,6 @@ struct scan_decisions {
 
 // What the start of a record needs besides the sample.
 struct start_input {
-    time_point now = 0;
     // The application is blocked by the focus session (FocusManager::shouldBlockApp
     // asked with block_key of the sample).
     bool application_blocked = false;
@@ -61,18 +69,21 @@ public:
     scan_step();
 
     // One signed-in scan at `now` with the user idle for `idle_seconds`.
-    scan_decisions scan(time_point now, double idle_seconds, const foreground_sample& sample);
+    scan_decisions scan(time_point now, double idle_seconds, const scan_sample& sample);
 
     // The name FocusManager::shouldBlockApp is asked with for this sample:
     // the application name, ASCII letters in lower case.
-    static std::string block_key(const foreground_sample& sample);
+    static std::string block_key(const scan_sample& sample);
     // The application name of a process name: without a final ".exe",
     // ".Exe", ".EXE" or ".app".
     static std::string application_name_of(const std::string& process_name);
 
-    // The start of a record, up to the address read. The sample must be
-    // repaired (repair_sample).
-    start_decisions start_record(const foreground_sample& sample, const start_input& input);
+    // The start of a record, in three steps around the outside calls: its
+    // beginning (before the grabber is asked), the record's texts from the
+    // sample (which must be repaired, repair_sample), and its end with the
+    // address (finish_start).
+    void begin_start(time_point now);
+    start_decisions start_record(const scan_sample& sample, const start_input& input);
 
     // The end of the start, with the address read for it and how long the
     // read took. True when the address was "ERROR" and is to be read again:
@@ -86,7 +97,7 @@ public:
 
     // Makes every text of the sample valid UTF-8 without NUL bytes, so that a
     // broken title neither looks new at every scan nor reaches a row.
-    static void repair_sample(foreground_sample& sample);
+    static void repair_sample(scan_sample& sample);
     static void repair_text(std::string& text);
 
     // The state, for the scanner and for tests.
@@ -107,7 +118,7 @@ public:
     static bool logging_active(time_point now);
 
 private:
-    bool focus_changed(const foreground_sample& sample);
+    bool focus_changed(const scan_sample& sample);
     void complete_record(bool final, double idle_seconds, std::vector<completed_row>& rows);
     void note_focus_answer(char letter);
     // The title the focus test compares and the record keeps: fixed for the

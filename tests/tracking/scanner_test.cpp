@@ -7,18 +7,35 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "WLCore/config.h"
 #include "WLCore/csv.h"
+#include "WLCore/filesystem.h"
+#include "WLCore/folders.h"
 #include "WLCore/wl_time.h"
 #include "support/config_guard.h"
 #include "support/fakes/fake_clock.h"
 #include "support/installed.h"
+#include "support/fakes/fake_foreground_window.h"
+#include "support/fakes/fake_idle.h"
+#include "support/gzip_inflate.h"
 #include "support/time_zone_guard.h"
+#include "tracking/activities_manager.h"
+#include "tracking/extended_info_grabber.h"
+#include "tracking/extended_info_grabber_factory.h"
+#include "tracking/focus_manager.h"
+#include "tracking/logger.h"
 #include "tracking/scan_step.h"
+#include "tracking/scanner.h"
+#include "tracking/windows_grabber.h"
 
 namespace {
 
@@ -65,57 +82,93 @@ std::vector<std::string> rows(const std::vector<row_line>& expected) {
     return out;
 }
 
-// Drives one scanner through sample lines and collects its rows.
+// Capture methods that answer what the test puts in front.
+class scripted_address : public wl::extended_info_grabber {
+public:
+    scripted_address(const std::string& process, const std::string& key, const std::string& id, wl::config& settings,
+                     const std::string& address)
+        : extended_info_grabber(process, key, id, settings), address_(address) {}
+    std::string get_extended_info() override { return address_; }
+
+private:
+    const std::string& address_;
+};
+
+class scripted_factory : public wl::extended_info_grabber_factory {
+public:
+    scripted_factory(wl::config& settings, const std::string& address)
+        : extended_info_grabber_factory(settings), address_(address) {}
+    std::unique_ptr<wl::extended_info_grabber> extended_info_grabber_for_path_dynstr(
+        const std::string& process, const std::string& key, const std::string& id,
+        const wl::DynamicStructure&) override {
+        return std::make_unique<scripted_address>(process, key, id, settings(), address_);
+    }
+
+private:
+    const std::string& address_;
+};
+
+// Drives one scanner through sample lines, with the fake clock, the fake idle
+// time and the scripted window in front, and collects the rows it hands to
+// the logger. The clock, the idle time and the window are the fixture's.
 class scanner_harness {
 public:
+    scanner_harness(wl::tests::fake_clock& clock, wl::tests::fake_idle& idle,
+                    wl::tests::foreground_window_driver& front)
+        : clock_(clock),
+          idle_(idle),
+          front_(front),
+          manager_(std::make_shared<wl::activities_manager>()),
+          scanner_(std::make_unique<wl::scanner>(
+              manager_, std::make_unique<wl::windows_grabber>(
+                            wl::config::instance(),
+                            std::make_unique<scripted_factory>(wl::config::instance(), address_)))) {
+        scanner_->set_url_opener([this](const std::string& url) { opened_.push_back(url); });
+    }
+
     void run(const std::vector<sample_line>& lines) {
         for (const sample_line& line : lines) scan(line);
     }
 
     void scan(const sample_line& line) {
-        wl::foreground_sample sample = sample_of(line);
-        wl::scan_step::repair_sample(sample);
-        const time_point now = start_utc + line.at;
-        const wl::scan_decisions decisions = step_.scan(now, line.idle, sample);
-        for (const wl::completed_row& row : decisions.rows) rows_.push_back(row.csv);
-        if (!decisions.start) return;
-        for (;;) {
-            wl::start_input input;
-            input.now = now;
-            input.computer_name = "DESK-1";
-            input.user_name = "ann";
-            step_.start_record(sample, input);
-            if (!step_.finish_start(now, line.address, 0)) break;
-        }
+        clock_.set_wall_ticks(start_utc + line.at);
+        idle_.set_idle_milliseconds(static_cast<std::uint32_t>(line.idle * 1000));
+        front_.clear_samples();
+        front_.push_sample({pid_of(line), line.process, "C:/Programs/" + line.process, line.title, "1.0.0.0"});
+        address_ = line.address;
+        scanner_->scan();
     }
 
-    void stop(double idle = 0) {
-        for (const wl::completed_row& row : step_.complete_open_record(idle)) rows_.push_back(row.csv);
-    }
+    // What the program does at exit: the scanner goes, the open record with it.
+    void stop() { scanner_.reset(); }
 
-    const std::vector<std::string>& rows() const { return rows_; }
-    bool record_open() const { return step_.record_open(); }
-    const wl::scan_step& step() const { return step_; }
+    std::vector<std::string> rows() const {
+        std::lock_guard<std::mutex> lock(manager_->mutex);
+        return std::vector<std::string>(manager_->current_log.begin(), manager_->current_log.end());
+    }
+    bool record_open() const { return scanner_->state().record_open(); }
+    const wl::scan_step& step() const { return scanner_->state(); }
+    wl::scanner& scanner() { return *scanner_; }
+    wl::activities_manager& manager() { return *manager_; }
+    const std::vector<std::string>& opened() const { return opened_; }
+    std::string& address() { return address_; }
 
 private:
-    wl::foreground_sample sample_of(const sample_line& line) {
-        wl::foreground_sample sample;
-        sample.process_name = line.process;
-        sample.window_title = line.title;
-        sample.application_version = "1.0.0.0";
-        if (!line.pid.empty()) {
-            sample.process_id = line.pid;
-        } else {
-            auto found = pids_.find(line.process);
-            if (found == pids_.end()) found = pids_.emplace(line.process, std::to_string(100 + pids_.size())).first;
-            sample.process_id = found->second;
-        }
-        return sample;
+    std::uint32_t pid_of(const sample_line& line) {
+        if (!line.pid.empty()) return static_cast<std::uint32_t>(std::stoul(line.pid));
+        auto found = pids_.find(line.process);
+        if (found == pids_.end()) found = pids_.emplace(line.process, 100 + static_cast<std::uint32_t>(pids_.size())).first;
+        return found->second;
     }
 
-    wl::scan_step step_;
-    std::map<std::string, std::string> pids_;
-    std::vector<std::string> rows_;
+    wl::tests::fake_clock& clock_;
+    wl::tests::fake_idle& idle_;
+    wl::tests::foreground_window_driver& front_;
+    std::string address_;
+    std::shared_ptr<wl::activities_manager> manager_;
+    std::unique_ptr<wl::scanner> scanner_;
+    std::map<std::string, std::uint32_t> pids_;
+    std::vector<std::string> opened_;
 };
 
 class ScannerTest : public testing::Test {
@@ -124,7 +177,12 @@ protected:
         settings().set_account_key("account-key");
         settings().set_data_key("data-key");
         settings().set_debug_log_level(0x2 | 0x8);
+        settings().set_full_urls_enabled(true);
+        settings().set_whitelist_enabled(false);
+        wl::FocusManager::set_test_instance(&focus_);
     }
+    ~ScannerTest() override { wl::FocusManager::set_test_instance(nullptr); }
+
 
     wl::config& settings() { return guard_.settings(); }
 
@@ -144,7 +202,10 @@ protected:
     wl::tests::installed<wl::tests::fake_clock> clock_{start_utc};
     wl::tests::config_guard guard_;
     wl::tests::time_zone_guard zone_;
-    scanner_harness harness_;
+    wl::tests::installed<wl::tests::fake_idle> idle_;
+    wl::tests::installed<wl::tests::fake_foreground_window> front_;
+    wl::FocusManager focus_;
+    scanner_harness harness_{clock_, idle_, front_};
 };
 
 // ---- Clock skew ----
@@ -173,7 +234,7 @@ TEST_F(ScannerTest, ClockSkewEndsTheRecordWithThePreviousScansTime) {
     };
     for (const skew_case& each : cases) {
         SCOPED_TRACE(each.name);
-        scanner_harness harness;
+        scanner_harness harness(clock_, idle_, front_);
         harness.run({{s(0), 0, "chrome.exe", "Inbox"},
                      {s(5), 0, "chrome.exe", "Inbox"},
                      {s(10), 0, "chrome.exe", "Inbox"},
@@ -295,7 +356,7 @@ TEST_F(ScannerTest, TheIdleActivityListMatchesTheAddressAndTheTitleToo) {
     settings().set_idle_activities({"zoom", "meet"});
     for (const list_case& each : cases) {
         SCOPED_TRACE(each.name);
-        scanner_harness harness;
+        scanner_harness harness(clock_, idle_, front_);
         sample_line line = each.sample;
         std::vector<sample_line> lines;
         for (time_point at = 0; at <= s(600); at += s(30)) {
@@ -425,11 +486,106 @@ TEST_F(ScannerTest, AnAddressIsCutOnlyWhenLongerThan4096Bytes) {
     };
     for (const address_case& each : cases) {
         SCOPED_TRACE(each.name);
-        scanner_harness harness;
+        scanner_harness harness(clock_, idle_, front_);
         harness.run({{s(0), 0, "chrome.exe", "Page", each.address}});
         EXPECT_EQ(harness.step().record().extended_info, each.recorded);
         EXPECT_EQ(settings().get_current_url(), each.recorded);
     }
+}
+
+// ---- The scanner around the rules ----
+
+TEST_F(ScannerTest, NothingIsSampledOrStampedWhileSignedOut) {
+    settings().set_data_key("");
+    const std::size_t looks = front_.looks_taken();
+    harness_.run({{s(0), 0, "code.exe", "main.cpp"}, {s(1), 0, "code.exe", "main.cpp"}});
+    EXPECT_EQ(front_.looks_taken(), looks);
+    EXPECT_EQ(harness_.step().last_scan_time(), 0);
+    EXPECT_FALSE(harness_.record_open());
+
+    settings().set_data_key("data-key");
+    harness_.run({{s(2), 0, "code.exe", "main.cpp"}, {s(3), 0, "slack.exe", "general"}});
+    EXPECT_EQ(harness_.rows(), rows({{"code", "main.cpp", "", s(2), s(3)}}));
+}
+
+TEST_F(ScannerTest, IdentityAndCurrentSampleTextsGoToTheSettings) {
+    front_.set_user_name("ann");
+    front_.set_computer_name("DESK-1");
+    front_.set_machine(wl::platform::machine_fact::manufacturer, "Maker");
+    front_.set_machine(wl::platform::machine_fact::system_type, "x64-based PC");
+    front_.set_machine(wl::platform::machine_fact::model, "Model 7");
+    front_.set_machine(wl::platform::machine_fact::os_version, "10.0.19045");
+    settings().set_current_window_title("left over");
+    scanner_harness harness(clock_, idle_, front_);
+    EXPECT_EQ(settings().get_os_username(), "ann");
+    EXPECT_EQ(settings().get_computer_name(), "DESK-1");
+    EXPECT_EQ(settings().get_brand(), "Maker");
+    EXPECT_EQ(settings().get_make(), "x64-based PC");
+    EXPECT_EQ(settings().get_model(), "Model 7");
+    EXPECT_EQ(settings().get_platform_version(), "10.0.19045");
+    EXPECT_EQ(settings().get_current_window_title(), "");
+
+    harness.run({{s(0), 0, "chrome.exe", "News", "https://news.example/today"}});
+    const wl::activity_entry& record = harness.step().record();
+    EXPECT_EQ(record.computer_name, "DESK-1");
+    EXPECT_EQ(record.os_username, "ann");
+    EXPECT_EQ(record.application_version, "1.0.0.0");
+    EXPECT_EQ(record.process_name, "chrome.exe");
+    EXPECT_EQ(settings().get_current_process_name(), "chrome.exe");
+    EXPECT_EQ(settings().get_current_window_title(), "News");
+    EXPECT_EQ(settings().get_current_url(), "https://news.example/today");
+    EXPECT_EQ(settings().get_current_application_version(), "1.0.0.0");
+    EXPECT_EQ(wl::published_application_name(), "chrome");
+}
+
+// Runs one scan on a thread of its own and moves the clock on whenever the
+// scanner waits (bounded by 30 s of real time).
+void scan_releasing_waits(scanner_harness& harness, wl::tests::fake_clock& clock, const sample_line& line) {
+    std::atomic<bool> done{false};
+    std::thread scanning([&] {
+        harness.scan(line);
+        done.store(true);
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done.load() && std::chrono::steady_clock::now() < limit) {
+        if (clock.await_waiting(1, std::chrono::milliseconds(20))) clock.advance_seconds(1);
+    }
+    scanning.join();
+}
+
+TEST_F(ScannerTest, AnErrorAddressIsReadAgainTenTimesInTheScannersLife) {
+    settings().set_debug_log_level(0x2 | 0x10);
+    scan_releasing_waits(harness_, clock_, {s(0), 0, "chrome.exe", "News", "ERROR"});
+    EXPECT_EQ(harness_.step().url_error_attempts(), 10);
+    EXPECT_EQ(harness_.step().previous_extended_info(), "ERROR");
+    EXPECT_EQ(harness_.step().record().extended_info, "");  // an ERROR is never recorded
+    EXPECT_FALSE(harness_.step().start_pending());
+    EXPECT_EQ(harness_.step().start_calls(), 11);
+
+    // The budget is spent: no more waits, and each scan that still reads
+    // ERROR finds a focus change ("E") and starts the record again.
+    scan_releasing_waits(harness_, clock_, {s(20), 0, "chrome.exe", "News", "ERROR"});
+    EXPECT_EQ(harness_.step().focus_answers(), "E");
+    EXPECT_EQ(harness_.step().start_calls(), 1);
+    EXPECT_EQ(harness_.step().url_error_attempts(), 10);
+    harness_.run({{s(21), 0, "chrome.exe", "News", "https://news.example/"}, {s(22), 0, "chrome.exe", "News", "x"}});
+    EXPECT_EQ(harness_.step().focus_answers(), "S");
+    EXPECT_EQ(harness_.step().record().extended_info, "https://news.example/");
+    EXPECT_EQ(harness_.rows(), rows({{"chrome", "News", "", s(0), s(20)}, {"chrome", "News", "", s(20), s(21)}}));
+}
+
+TEST_F(ScannerTest, TheTenThousandthRowWritesOneActivityFileOfTenThousandRows) {
+    const int records = static_cast<int>(wl::logger::full_log_rows);
+    for (int i = 0; i <= records; ++i)
+        harness_.scan({s(i), 0, "code.exe", i % 2 ? "a.cpp" : "b.cpp"});
+    EXPECT_EQ(harness_.manager().pending_rows(), 0u);
+    const std::vector<std::string> files = wl::filesystem::list_directory(wl::activities_folder());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = wl::tests::inflate_gzip(wl::tests::config_guard::read_file(files[0]));
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, wl::logger::full_log_rows);
+    EXPECT_EQ(text.substr(0, text.find("\r\n") + 2), row_text({"code", "b.cpp", "", s(0), s(1)}));
 }
 
 // ---- Texts from other programs ----
@@ -444,13 +600,18 @@ TEST_F(ScannerTest, ABrokenTitleNeitherSplitsTheRecordAtEveryScanNorReachesTheRo
     EXPECT_EQ(out[0], row_text({"word", "Report \xEF\xBF\xBD\xEF\xBF\xBD draft", "", s(0), s(11)}));
 }
 
-TEST_F(ScannerTest, TheOpenRecordIsCompletedAtStop) {
+TEST_F(ScannerTest, TheOpenRecordIsHandedToTheLoggerWhenTheScannerStops) {
     harness_.run({{s(0), 0, "code.exe", "main.cpp"}, {s(1), 0, "code.exe", "main.cpp"}, {s(2), 0, "code.exe", "main.cpp"}});
-    harness_.stop();
+    harness_.scanner().complete_open_record();  // the scanning thread gave up
     EXPECT_EQ(harness_.rows(), rows({{"code", "main.cpp", "", s(0), s(2)}}));
     EXPECT_FALSE(harness_.record_open());
-    harness_.stop();  // nothing open: nothing more
+    harness_.stop();  // nothing open any more: nothing more
     EXPECT_EQ(harness_.rows().size(), 1u);
+
+    scanner_harness at_exit(clock_, idle_, front_);
+    at_exit.run({{s(10), 0, "code.exe", "main.cpp"}, {s(12), 0, "code.exe", "main.cpp"}});
+    at_exit.stop();
+    EXPECT_EQ(at_exit.rows(), rows({{"code", "main.cpp", "", s(10), s(12)}}));
 }
 
 }  // namespace
