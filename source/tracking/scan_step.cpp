@@ -26,12 +26,10 @@ constexpr std::size_t focus_answers_limit = 8;
 
 const char* const error_address = "ERROR";
 
-// Whether a line of this mask is written at all: the scan's lines at 0x10
-// are built only then, so that a scan costs little while they are off.
-bool logged(std::uint32_t mask) { return (mask & log_mask::always) != 0 || (mask & debug_log::level()) != 0; }
-
+// The scan's lines at 0x10 are built only when they are written, so that a
+// scan costs little while they are off.
 void log_debug(const char* text) {
-    if (logged(log_mask::debug)) debug_log::write(text, log_mask::debug);
+    if (debug_log::writes(log_mask::debug)) debug_log::write(text, log_mask::debug);
 }
 
 std::string ascii_lower(std::string text) {
@@ -164,7 +162,7 @@ bool scan_step::focus_changed(const scan_sample& sample) {
         note_focus_answer('E');
         return true;
     }
-    if (logged(log_mask::debug))
+    if (debug_log::writes(log_mask::debug))
         debug_log::write("[scanner]current_application_name = " + current_application_name_, log_mask::debug);
 
     std::string fixed;
@@ -252,14 +250,14 @@ start_decisions scan_step::start_record(const scan_sample& sample, const start_i
     start_decisions decisions;
 
     process_id_ = sample.process_id;
-    if (logged(log_mask::debug)) debug_log::write("[scanner]Process id = " + process_id_, log_mask::debug);
+    if (debug_log::writes(log_mask::debug)) debug_log::write("[scanner]Process id = " + process_id_, log_mask::debug);
 
     const std::string name = recorded_process_name(sample);
     if (sample.process_name.empty())
         debug_log::write("[scanner: start_record] Unknown process - ID: " + process_id_ +
                              " error: " + std::strerror(errno),
                          log_mask::error);
-    if (logged(log_mask::debug)) debug_log::write("[scanner]Process name = " + name, log_mask::debug);
+    if (debug_log::writes(log_mask::debug)) debug_log::write("[scanner]Process name = " + name, log_mask::debug);
     record_.process_name = name;
     settings.set_current_process_name(name);
 
@@ -274,7 +272,7 @@ start_decisions scan_step::start_record(const scan_sample& sample, const start_i
         decisions.apply_unblock_rule = true;
         decisions.unblock_title = current_window_title_;
     }
-    if (logged(log_mask::debug))
+    if (debug_log::writes(log_mask::debug))
         debug_log::write("[scanner]Window title = " + current_window_title_, log_mask::debug);
 
     if (settings.get_window_titles_enabled()) {
