@@ -588,6 +588,17 @@ TEST_F(ScannerTest, TheTenThousandthRowWritesOneActivityFileOfTenThousandRows) {
     EXPECT_EQ(text.substr(0, text.find("\r\n") + 2), row_text({"code", "b.cpp", "", s(0), s(1)}));
 }
 
+TEST_F(ScannerTest, TheDiagnosticLineOfARecordStartQuotesItsTexts) {
+    settings().set_debug_log_level(0x2 | 0x1000);
+    harness_.run({{s(0), 0, "chrome.exe", "say \"hi\"\r\n", "https://x.example/a\\b"}});
+    const std::string ms = std::to_string((start_utc) / 10000);
+    const std::string expected = ":4096:[parity]row started ms=" + ms + " row_start=" + ms +
+                                 " pid=100 app=\"chrome\" title=\"say \\\"hi\\\"\\r\\n\" url=\"https://x.example/a\\\\b\"" +
+                                 " url_ms=0 got_url=yes answers=P calls=1 attempts=0\n";
+    const std::string log = guard_.log_text();
+    EXPECT_NE(log.find(expected), std::string::npos) << log;
+}
+
 // ---- Texts from other programs ----
 
 TEST_F(ScannerTest, ABrokenTitleNeitherSplitsTheRecordAtEveryScanNorReachesTheRow) {
