@@ -42,9 +42,6 @@ public:
     using level_reader = std::uint32_t (*)();
     static void set_level_reader(level_reader reader);
     static std::uint32_t level();
-    // Whether a line of this mask would be written now: callers skip
-    // building a costly text that nobody would read.
-    static bool writes(std::uint32_t mask) { return (mask & log_mask::always) != 0 || (mask & level()) != 0; }
 
     // Opens debug_log_path() for appending, then makes sure the log folder
     // exists (once per process; a second call does nothing).
