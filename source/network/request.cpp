@@ -270,13 +270,10 @@ request::request(const std::string& path, const std::string& host, const std::st
     }
     CURL* handle = s.handle;
 
-    // The workaround trusts the system's own store and skips revocation
-    // checks that corporate proxies break; the peer is always verified.
+    // The peer is always verified; see tls_options for revocation.
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (corporate_network_workaround)
-        curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS,
-                         static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_NO_REVOKE));
+    curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, tls_options(corporate_network_workaround));
     const std::string authority = certificate_authority_file();
     if (!authority.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, authority.c_str());
 
@@ -305,6 +302,7 @@ request::request(const std::string& path, const std::string& host, const std::st
             // part of it into the password.
             curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, proxy_username.c_str());
             curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy_password.c_str());
+            curl_easy_setopt(handle, CURLOPT_PROXYAUTH, proxy_authentication_methods());
             wl::debug_log::write("[network] Proxy user:pwd " + wl::redacted(), wl::log_mask::network);
         }
     }
@@ -632,6 +630,13 @@ bool is_safe_request_path(const std::string& path) {
     }
     return true;
 }
+
+long tls_options(bool corporate_network_workaround) {
+    if (corporate_network_workaround) return static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_NO_REVOKE);
+    return static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT);
+}
+
+unsigned long proxy_authentication_methods() { return CURLAUTH_ANY; }
 
 long proxy_port_number(const std::string& text) {
     long number = 0;

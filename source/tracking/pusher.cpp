@@ -48,7 +48,7 @@ bool is_folder(const std::string& path) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(native, error);
     if (status.type() == std::filesystem::file_type::not_found) return false;
-    if (error) throw std::filesystem::filesystem_error("status", native, error);
+    if (error) throw filesystem::file_error("status", path, error);
     return status.type() == std::filesystem::file_type::directory;
 }
 

@@ -1,12 +1,14 @@
-// The time-zone name the service is told: the driver's override, and each
+// The time-zone name the service is told: the fake's, and each
 // platform's own answer.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/time_zone.h"
-#include "platform/time_zone_driver.h"
+#include "support/fakes/fake_time_zone.h"
+#include "support/installed.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -18,14 +20,15 @@ namespace {
 
 using wl::wide_string;
 
-TEST(TimeZoneTest, OverrideReplacesTheSystemsNameUntilCleared) {
+TEST(TimeZoneTest, FakeReplacesTheSystemsNameUntilItGoes) {
     const wide_string system_name = wl::platform::system_time_zone_key_name();
-    wl::platform::override_time_zone_key_name(u"W. Europe Standard Time");
-    EXPECT_EQ(u"W. Europe Standard Time", wl::platform::time_zone_key_name());
-    // An empty override stands for a name that cannot be read.
-    wl::platform::override_time_zone_key_name(wide_string());
-    EXPECT_EQ(wide_string(), wl::platform::time_zone_key_name());
-    wl::platform::clear_time_zone_key_name_override();
+    {
+        wl::tests::installed<wl::tests::fake_time_zone> zone(u"W. Europe Standard Time");
+        EXPECT_EQ(u"W. Europe Standard Time", wl::platform::time_zone_key_name());
+        // An empty name stands for a name that cannot be read.
+        zone.set_key_name(wide_string());
+        EXPECT_EQ(wide_string(), wl::platform::time_zone_key_name());
+    }
     EXPECT_EQ(system_name, wl::platform::time_zone_key_name());
 }
 
@@ -103,3 +106,39 @@ TEST_F(TimeZoneVariableTest, WithoutTzTheNameIsTheFirstLineOfEtcTimezone) {
 #endif
 
 }  // namespace
+
+#ifdef _WIN32
+#include <windows.h>
+
+namespace {
+
+// A value longer than any key name (padded with terminators after the
+// name) is still read whole. The test writes it where the system keeps the
+// zone and puts the old value back.
+TEST(TimeZoneWindowsTest, APaddedKeyNameLongerThanAnyNameIsReadWhole) {
+    const wchar_t* key = L"SYSTEM\\CurrentControlSet\\Control\\TimeZoneInformation";
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &opened) != ERROR_SUCCESS) {
+        GTEST_SKIP() << "the zone's key cannot be written here";
+    }
+    std::vector<wchar_t> old(1024, L'\0');
+    DWORD old_size = static_cast<DWORD>(old.size() * sizeof(wchar_t));
+    DWORD type = 0;
+    const bool had = RegQueryValueExW(opened, L"TimeZoneKeyName", nullptr, &type,
+                                      reinterpret_cast<BYTE*>(old.data()), &old_size) == ERROR_SUCCESS;
+    std::wstring padded = L"W. Europe Standard Time";
+    padded.append(300, L'\0');
+    RegSetValueExW(opened, L"TimeZoneKeyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(padded.data()),
+                   static_cast<DWORD>((padded.size() + 1) * sizeof(wchar_t)));
+    const wl::wide_string read = wl::platform::system_time_zone_key_name();
+    if (had) {
+        RegSetValueExW(opened, L"TimeZoneKeyName", 0, type, reinterpret_cast<const BYTE*>(old.data()), old_size);
+    } else {
+        RegDeleteValueW(opened, L"TimeZoneKeyName");
+    }
+    RegCloseKey(opened);
+    EXPECT_EQ(read, u"W. Europe Standard Time");
+}
+
+}  // namespace
+#endif
