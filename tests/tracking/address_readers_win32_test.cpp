@@ -127,6 +127,16 @@ protected:
         SetFocus(edit);
         return edit;
     }
+    // In a session that blocks it, a blocked address in the edit control is
+    // read as it is and the control then holds the block page.
+    static void expect_block_page_written(extended_info_grabber& reader, HWND edit) {
+        installed<fake_clock> clock(start_ticks);
+        focus_session session({"blocked.example"});
+        const std::string blocked = "https://blocked.example/page";
+        SetWindowTextW(edit, L"https://blocked.example/page");
+        EXPECT_EQ(reader.get_extended_info(), blocked);
+        EXPECT_EQ(text_of(edit), session.block_page_for(blocked));
+    }
     static std::string text_of(HWND window) {
         wchar_t text[512] = {};
         const int length = GetWindowTextW(window, text, 512);
@@ -166,13 +176,7 @@ TEST_F(AddressReaderWin32Test, AddressBarReadsTheEditControlAndRedirectsABlocked
     windows_extended_info_grabber_url_ie reader("iexplore", "iexplore", "iexplore", guard_.settings());
     EXPECT_EQ(reader.get_extended_info(), example);
     EXPECT_EQ(text_of(edit), example);
-
-    installed<fake_clock> clock(start_ticks);
-    focus_session session({"blocked.example"});
-    SetWindowTextW(edit, L"https://blocked.example/page");
-    const std::string block_page = session.block_page_for("https://blocked.example/page");
-    EXPECT_EQ(reader.get_extended_info(), "https://blocked.example/page");
-    EXPECT_EQ(text_of(edit), block_page);
+    expect_block_page_written(reader, edit);
 }
 
 // Wine's standard window objects answer none of the queries (child count,
@@ -257,14 +261,8 @@ TEST_F(AddressReaderWin32Test, AccessibilityWalkReadsTheEditControlAndRewritesAB
     windows_extended_info_grabber_url reader("chrome", "chrome", "accessibility", guard_.settings(), options);
     EXPECT_EQ(reader.get_extended_info(), example);
     EXPECT_TRUE(keyboard.actions().empty());
-
-    installed<fake_clock> clock(start_ticks);
-    focus_session session({"blocked.example"});
-    SetWindowTextW(edit, L"https://blocked.example/page");
-    const std::string block_page = session.block_page_for("https://blocked.example/page");
-    EXPECT_EQ(reader.get_extended_info(), "https://blocked.example/page");
     // No IAccessible2 here: the value is set, and only Enter is typed.
-    EXPECT_EQ(text_of(edit), block_page);
+    expect_block_page_written(reader, edit);
     bool typed_nothing = false;
     for (const platform::keyboard_action& action : keyboard.actions()) {
         if (action.what == platform::keyboard_action::kind::send_inputs) typed_nothing = action.inputs.empty();
