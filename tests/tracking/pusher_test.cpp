@@ -20,6 +20,7 @@
 #include "WLCore/wl_time.h"
 #include "WLCore/wl_utf8.h"
 #include "network/client_events.h"
+#include "support/fake_sign_in.h"
 #include "support/network_fixture.h"
 #include "support/fakes/fake_clock.h"
 #include "support/installed.h"
@@ -49,28 +50,6 @@ const std::string uuid_a = "0a0a0a0a-1111-4222-8333-444444444444";
 const std::string uuid_b = "0b0b0b0b-1111-4222-9333-444444444444";
 const std::string uuid_c = "0c0c0c0c-1111-4222-a333-444444444444";
 const std::string uuid_d = "0d0d0d0d-1111-4222-b333-444444444444";
-
-// Confirms the sign-in without the service, or refuses to.
-class fake_sign_in : public config::sign_in_service {
-public:
-    std::atomic<bool> confirms{true};
-
-    result activate_enterprise(const std::string&) override { return answer(); }
-    result activate_silent() override { return answer(); }
-
-private:
-    result answer() {
-        result reply;
-        if (confirms) {
-            reply.kind = outcome::signed_in;
-            reply.account_key = "account-key-1";
-        } else {
-            reply.kind = outcome::failed;
-            reply.message = "offline";
-        }
-        return reply;
-    }
-};
 
 class PusherTest : public network_test {
 protected:
