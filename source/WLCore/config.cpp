@@ -163,7 +163,9 @@ bool day_is_scheduled(std::int32_t days, int weekday) { return (days & (1 << wee
 // Reads members of one structure into settings by the kind rules.
 class settings_reader {
 public:
-    explicit settings_reader(const DynamicStructure& source) : source_(source), protection_(data_folder()) {}
+    explicit settings_reader(const DynamicStructure& source,
+                             std::map<std::string, std::string>* unreadable = nullptr)
+        : source_(source), protection_(data_folder()), unreadable_(unreadable) {}
 
     const DynamicStructure& member(const std::string& key) const { return source_.FindMember(key); }
 
@@ -174,7 +176,15 @@ public:
 
     void secret(const std::string& key, std::string& field) const {
         const DynamicStructure& value = member(key);
-        if (has_kind(key, value, DynamicStructure::StringType)) field = reveal(key, value.AsString());
+        if (!has_kind(key, value, DynamicStructure::StringType)) return;
+        const std::string text = value.AsString();
+        field = reveal(key, text);
+        if (!unreadable_) return;
+        if (field.empty() && !text.empty()) {
+            (*unreadable_)[key] = text;
+        } else {
+            unreadable_->erase(key);
+        }
     }
 
     void boolean(const std::string& key, std::atomic<bool>& field) const {
@@ -278,16 +288,27 @@ private:
 
     const DynamicStructure& source_;
     platform::data_protection protection_;
+    std::map<std::string, std::string>* unreadable_;
 };
 
 // Builds the file form of settings; credentials go protected.
 class settings_writer {
 public:
-    settings_writer() : protection_(data_folder()) {}
+    explicit settings_writer(const std::map<std::string, std::string>* unreadable = nullptr)
+        : protection_(data_folder()), unreadable_(unreadable) {}
 
     void text(const std::string& key, const std::string& value) { file_.AddMember(key, utf8_sanitize(value)); }
 
-    void secret(const std::string& key, const std::string& value) { file_.AddMember(key, seal(value)); }
+    void secret(const std::string& key, const std::string& value) {
+        if (value.empty() && unreadable_) {
+            const auto kept = unreadable_->find(key);
+            if (kept != unreadable_->end()) {
+                file_.AddMember(key, kept->second);
+                return;
+            }
+        }
+        file_.AddMember(key, seal(value));
+    }
 
     void boolean(const std::string& key, bool value) { file_.AddMember(key, value); }
 
@@ -330,6 +351,7 @@ private:
 
     DynamicStructure file_;
     platform::data_protection protection_;
+    const std::map<std::string, std::string>* unreadable_;
 };
 
 // The text of a caught exception for the log. Parser messages quote the
@@ -493,7 +515,7 @@ void config::load(const DynamicStructure& value) {
 }
 
 void config::load_members(const DynamicStructure& value) {
-    const settings_reader read(value);
+    const settings_reader read(value, &unreadable_credentials_);
 
     const std::string previous_account_key = account_key_;
     read.secret("account_key", account_key_);
@@ -636,7 +658,8 @@ bool config::load_from_disk(const std::string& path) {
 }
 
 DynamicStructure config::file_form() const {
-    settings_writer write;
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    settings_writer write(&unreadable_credentials_);
     write.text("ux", ux_);
     write.text("feature_channel", feature_channel_to_string(feature_channel_));
     write.secret("account_key", account_key_);

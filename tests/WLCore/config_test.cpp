@@ -1042,6 +1042,41 @@ TEST_F(ConfigTest, ProtectedValuesDoNotTurnBackUnderAnotherKey) {
 #endif
 }
 
+TEST_F(ConfigTest, ASealedCredentialThatDoesNotTurnBackIsKeptUntilTheUserSignsInOrOut) {
+    config_guard guard;
+    guard.settings().load(parse(R"({"account_key":"acct-0001","data_key":"data-0002"})"));
+    guard.settings().save();
+    nlohmann::json file = nlohmann::json::parse(config_guard::read_file(guard.settings_file()));
+    // Sealed under a key that is not this machine's: it reads as empty.
+    const std::string sealed = std::string(file.at("data_key")).substr(0, 13) + "QUJDREVGR0hJSktMTU5PUFFSU1RVVldY";
+    file["data_key"] = sealed;
+    config_guard::write_file(guard.settings_file(), file.dump());
+    config& next = guard.restart(config_guard::read_settings_files);
+    ASSERT_EQ(next.get_data_key(), "");
+
+    // Ordinary saves (a setting changed, the sign-in check) write it back as it was.
+    next.set_computer_name("DESKTOP-8");
+    next.save();
+    EXPECT_EQ(nlohmann::json::parse(config_guard::read_file(guard.settings_file())).at("data_key"), sealed);
+    config& again = guard.restart(config_guard::read_settings_files);
+    EXPECT_EQ(again.get_data_key(), "");
+    again.save();
+    EXPECT_EQ(nlohmann::json::parse(config_guard::read_file(guard.settings_file())).at("data_key"), sealed);
+
+    // Signing in gives a new key, which replaces it.
+    again.set_data_key("data-0003");
+    again.save();
+    EXPECT_EQ(guard.restart(config_guard::read_settings_files).get_data_key(), "data-0003");
+
+    // Signing out empties it for good.
+    file["data_key"] = sealed;
+    config_guard::write_file(guard.settings_file(), file.dump());
+    config& last = guard.restart(config_guard::read_settings_files);
+    last.set_data_key(std::string());
+    last.save();
+    EXPECT_EQ(nlohmann::json::parse(config_guard::read_file(guard.settings_file())).at("data_key"), "");
+}
+
 // ---- Browser-support table and status line ----
 
 TEST_F(ConfigTest, DefaultsHoldTheBuiltInBrowserSupportTable) {

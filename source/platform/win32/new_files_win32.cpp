@@ -63,11 +63,13 @@ bool system_rename_without_replacing(const wide_string& from, const wide_string&
 bool system_replace_synced(const wide_string& from, const wide_string& to, std::error_code& error) {
     error.clear();
     // Write-through: the call returns once the move is on the disk.
-    if (!MoveFileExW(native(from), native(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = error_of(GetLastError());
-        return false;
-    }
-    return true;
+    return retry_while_busy(
+        [&] {
+            if (MoveFileExW(native(from), native(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+            error = error_of(GetLastError());
+            return false;
+        },
+        held_by_another_program, error);
 }
 
 }  // namespace platform
