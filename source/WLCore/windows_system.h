@@ -29,6 +29,9 @@ std::string get_exe_dir();
 // comes to the front, or the system takes fewer keys than sent, it stops
 // (and logs) before Enter. Gives whether the whole text and Enter went out.
 bool inject_input(const std::string& text);
+// The same into a window the caller looked at: when another window is in
+// front already, nothing at all is sent (and that is logged).
+bool inject_input(const std::string& text, platform::window_id window);
 
 // Inputs per synthetic-input call.
 constexpr std::size_t key_input_limit = 2048;

@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 

@@ -18,6 +18,7 @@
 #include "support/config_guard.h"
 #include "support/extension_client.h"
 #include "support/fakes/fake_clock.h"
+#include "support/focus_session.h"
 #include "support/installed.h"
 #include "tracking/extended_info_grabber_factory.h"
 #include "tracking/extended_info_grabber_url_websocket.h"
@@ -36,30 +37,6 @@ const std::string refused_reply = R"({"message_id":1,"protocol_version":1,"valid
 constexpr time_point start_ticks = 17172432000000000;
 
 std::string report(const std::string& url) { return R"({"message_id":2,"url":")" + url + R"("})"; }
-
-// A running focus session, as the user's shared state starts one, that
-// blocks the given sites. The clock must be set before it starts.
-class focus_session {
-public:
-    explicit focus_session(const std::vector<std::string>& sites) {
-        FocusManager::set_test_instance(&manager);
-        FocusManager::UserGlobalState shared;
-        shared.state_type = FocusManager::state_running;
-        shared.start_time_epoch = whole_seconds(current_time());
-        shared.expiration = whole_seconds(current_time()) + 1500;
-        manager.respondToUGS(shared);  // without block_apps_sites: no service call
-        manager.set_block_list(sites);
-    }
-    ~focus_session() { FocusManager::set_test_instance(nullptr); }
-
-    std::string block_page_for(const std::string& url) {
-        std::string page;
-        EXPECT_TRUE(manager.shouldBlockURL(url, page)) << url;
-        return page;
-    }
-
-    FocusManager manager;
-};
 
 // A plain TCP listener holding one port, as another program would.
 class port_holder {

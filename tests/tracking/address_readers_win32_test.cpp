@@ -1,0 +1,277 @@
+// The address readers over the system's own services on Windows (under wine
+// in the cross-build's test run): DDE against a server the test registers,
+// the address bar and the accessibility tree of a window the test shows.
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h:
+#include <ddeml.h>
+#include <oleacc.h>
+
+#include <string>
+#include <thread>
+
+#include "WLCore/debug_log.h"
+#include "WLCore/wl_utf8.h"
+#include "support/config_guard.h"
+#include "support/fakes/fake_clock.h"
+#include "support/fakes/fake_keyboard.h"
+#include "support/focus_session.h"
+#include "support/installed.h"
+#include "support/test_windows_win32.h"
+#include "tracking/windows_extended_info_grabber_url.h"
+
+namespace wl {
+namespace tests {
+namespace {
+
+// 2024-06-01 12:00:00 UTC
+constexpr time_point start_ticks = 17172432000000000;
+const std::string example = "https://example.com/";
+
+// A DDE server of a browser on a thread of its own, answering the topic
+// WWW_GetWindowInfo and its item sURL with one reply as plain text.
+class test_dde_server {
+public:
+    test_dde_server(const wchar_t* service, std::string reply) : reply_(std::move(reply)) {
+        ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        current_ = this;
+        thread_ = std::thread([this, service] { run(service); });
+        started_ = WaitForSingleObject(ready_, 20000) == WAIT_OBJECT_0 && registered_;
+    }
+    ~test_dde_server() {
+        for (int tries = 0; tries < 100 && !PostThreadMessageW(thread_id_, WM_QUIT, 0, 0); ++tries) Sleep(10);
+        thread_.join();
+        CloseHandle(ready_);
+        current_ = nullptr;
+    }
+    test_dde_server(const test_dde_server&) = delete;
+    test_dde_server& operator=(const test_dde_server&) = delete;
+
+    bool started() const { return started_; }
+
+private:
+    // DDEML's callback carries no context: the one server of the moment.
+    static test_dde_server* current_;
+
+    static HDDEDATA CALLBACK callback(UINT type, UINT format, HCONV, HSZ first, HSZ second, HDDEDATA, ULONG_PTR,
+                                      ULONG_PTR) {
+        test_dde_server* server = current_;
+        if (!server) return nullptr;
+        if (type == XTYP_CONNECT) {
+            return reinterpret_cast<HDDEDATA>(DdeCmpStringHandles(first, server->topic_) == 0 ? TRUE : FALSE);
+        }
+        if (type == XTYP_REQUEST && format == CF_TEXT && DdeCmpStringHandles(second, server->item_) == 0) {
+            return DdeCreateDataHandle(server->instance_,
+                                       reinterpret_cast<LPBYTE>(const_cast<char*>(server->reply_.c_str())),
+                                       static_cast<DWORD>(server->reply_.size() + 1), 0, second, CF_TEXT, 0);
+        }
+        return nullptr;
+    }
+
+    void run(const wchar_t* service) {
+        thread_id_ = GetCurrentThreadId();
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue
+        if (DdeInitializeW(&instance_, callback, APPCLASS_STANDARD | CBF_SKIP_REGISTRATIONS | CBF_SKIP_UNREGISTRATIONS,
+                           0) == DMLERR_NO_ERROR) {
+            service_ = DdeCreateStringHandleW(instance_, service, CP_WINUNICODE);
+            topic_ = DdeCreateStringHandleW(instance_, L"WWW_GetWindowInfo", CP_WINUNICODE);
+            item_ = DdeCreateStringHandleW(instance_, L"sURL", CP_WINUNICODE);
+            registered_ = DdeNameService(instance_, service_, nullptr, DNS_REGISTER) != nullptr;
+        }
+        SetEvent(ready_);
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (instance_) {
+            DdeNameService(instance_, service_, nullptr, DNS_UNREGISTER);
+            DdeFreeStringHandle(instance_, service_);
+            DdeFreeStringHandle(instance_, topic_);
+            DdeFreeStringHandle(instance_, item_);
+            DdeUninitialize(instance_);
+        }
+    }
+
+    std::string reply_;
+    HANDLE ready_ = nullptr;
+    std::thread thread_;
+    DWORD thread_id_ = 0;
+    DWORD instance_ = 0;
+    HSZ service_ = nullptr;
+    HSZ topic_ = nullptr;
+    HSZ item_ = nullptr;
+    bool registered_ = false;
+    bool started_ = false;
+};
+
+test_dde_server* test_dde_server::current_ = nullptr;
+
+class AddressReaderWin32Test : public ::testing::Test {
+protected:
+    AddressReaderWin32Test() {
+        guard_.settings().set_debug_log_level(
+            static_cast<std::int32_t>(log_mask::url_capture | log_mask::user_4 | log_mask::error));
+    }
+    bool logged(const std::string& text) const { return guard_.log_text().find(text) != std::string::npos; }
+
+    // A browser-like window in front with an edit control holding text.
+    HWND show_edit(const wchar_t* text) {
+        HWND frame = windows_.create(L"Test browser");
+        if (!frame) return nullptr;
+        HWND edit = CreateWindowExW(0, L"Edit", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 180, 20, frame, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+        if (!edit || !test_windows::bring_to_front(frame)) return nullptr;
+        SetFocus(edit);
+        return edit;
+    }
+    // In a session that blocks it, a blocked address in the edit control is
+    // read as it is and the control then holds the block page.
+    static void expect_block_page_written(extended_info_grabber& reader, HWND edit) {
+        installed<fake_clock> clock(start_ticks);
+        focus_session session({"blocked.example"});
+        const std::string blocked = "https://blocked.example/page";
+        SetWindowTextW(edit, L"https://blocked.example/page");
+        EXPECT_EQ(reader.get_extended_info(), blocked);
+        EXPECT_EQ(text_of(edit), session.block_page_for(blocked));
+    }
+    static std::string text_of(HWND window) {
+        wchar_t text[512] = {};
+        const int length = GetWindowTextW(window, text, 512);
+        return to_str(wide_string(reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(length)));
+    }
+
+    config_guard guard_;
+    test_windows windows_;
+};
+
+TEST_F(AddressReaderWin32Test, DdeReadsTheAddressFromAServerTheTestRegistered) {
+    test_dde_server server(L"WendlowTestBrowser", "\"https://example.com/\",\"Example Domain\",\"\"");
+    ASSERT_TRUE(server.started());
+    windows_extended_info_grabber_url_dde reader("WendlowTestBrowser", "WendlowTestBrowser", "dde", guard_.settings());
+    EXPECT_EQ(reader.get_extended_info(), example);
+    // And again: every call has its own instance and conversation.
+    EXPECT_EQ(reader.get_extended_info(), example);
+}
+
+TEST_F(AddressReaderWin32Test, DdeReplyIsReadAtMost254Bytes) {
+    test_dde_server server(L"WendlowLongBrowser", "\"" + std::string(400, 'a') + "\",\"\"");
+    ASSERT_TRUE(server.started());
+    windows_extended_info_grabber_url_dde reader("WendlowLongBrowser", "WendlowLongBrowser", "dde", guard_.settings());
+    EXPECT_EQ(reader.get_extended_info(), std::string(253, 'a'));
+}
+
+TEST_F(AddressReaderWin32Test, DdeWithoutAServerGivesNothing) {
+    windows_extended_info_grabber_url_dde reader("WendlowNoSuchBrowser", "WendlowNoSuchBrowser", "dde",
+                                                 guard_.settings());
+    EXPECT_EQ(reader.get_extended_info(), "");
+    EXPECT_TRUE(logged("[url_dde]DDE Connection Failed"));
+}
+
+TEST_F(AddressReaderWin32Test, AddressBarReadsTheEditControlAndRedirectsABlockedAddress) {
+    HWND edit = show_edit(L"https://example.com/");
+    if (!edit) GTEST_SKIP() << "the window did not come to the front";
+    windows_extended_info_grabber_url_ie reader("iexplore", "iexplore", "iexplore", guard_.settings());
+    EXPECT_EQ(reader.get_extended_info(), example);
+    EXPECT_EQ(text_of(edit), example);
+    expect_block_page_written(reader, edit);
+}
+
+// Wine's standard window objects answer none of the queries (child count,
+// role, state, value): the walk ends at the window object of the window in
+// front, as it does here.
+TEST_F(AddressReaderWin32Test, AccessibilityWalkEndsAtWinesStandardWindowObject) {
+    HWND edit = show_edit(L"https://example.com/");
+    if (!edit) GTEST_SKIP() << "the window did not come to the front";
+    accessibility_options options;
+    options.tree_depth = 5;
+    windows_extended_info_grabber_url reader("chrome", "chrome", "accessibility", guard_.settings(), options);
+    EXPECT_EQ(reader.get_extended_info(), "");
+    EXPECT_TRUE(logged("[windows_extended_info_grabber_url]AccessibleObjectFromWindow result: 0"));
+    EXPECT_TRUE(logged("[windows_extended_info_grabber_url]get_accChildCount result: 0"));
+}
+
+// Windows that answer for their window object with their standard client
+// object, as a browser answers with objects of its own; wine's client
+// objects list child windows, and an edit control's is editable text with
+// its text as the value.
+class accessible_windows {
+public:
+    accessible_windows() {
+        WNDCLASSW window_class{};
+        window_class.lpfnWndProc = procedure;
+        window_class.hInstance = GetModuleHandleW(nullptr);
+        window_class.lpszClassName = L"wendlow_accessible_test_window";
+        RegisterClassW(&window_class);  // a second registration fails harmlessly
+    }
+    ~accessible_windows() {
+        if (frame_) DestroyWindow(frame_);
+        test_windows::pump_messages();
+    }
+    accessible_windows(const accessible_windows&) = delete;
+    accessible_windows& operator=(const accessible_windows&) = delete;
+
+    // The frame in front with an edit control holding text; null when it
+    // did not come to the front.
+    HWND show_edit(const wchar_t* text) {
+        frame_ = CreateWindowExW(0, L"wendlow_accessible_test_window", L"Accessible browser",
+                                 WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        if (!frame_) return nullptr;
+        HWND edit = CreateWindowExW(0, L"Edit", text, WS_CHILD | WS_VISIBLE, 5, 5, 180, 20, frame_, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+        if (!edit) return nullptr;
+        edit_procedure_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
+        return test_windows::bring_to_front(frame_) ? edit : nullptr;
+    }
+    HWND frame() const { return frame_; }
+
+private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM first, LPARAM second) {
+        if (message == WM_GETOBJECT && static_cast<LONG>(second) == OBJID_WINDOW) {
+            IAccessible* client = nullptr;
+            if (SUCCEEDED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
+                                                    reinterpret_cast<void**>(&client)))) {
+                const LRESULT answer = LresultFromObject(__uuidof(IAccessible), first, client);
+                client->Release();
+                return answer;
+            }
+        }
+        if (GetParent(window) && edit_procedure_) return CallWindowProcW(edit_procedure_, window, message, first, second);
+        return DefWindowProcW(window, message, first, second);
+    }
+
+    static WNDPROC edit_procedure_;
+    HWND frame_ = nullptr;
+};
+
+WNDPROC accessible_windows::edit_procedure_ = nullptr;
+
+TEST_F(AddressReaderWin32Test, AccessibilityWalkReadsTheEditControlAndRewritesABlockedAddress) {
+    accessible_windows windows;
+    HWND edit = windows.show_edit(L"https://example.com/");
+    if (!edit) GTEST_SKIP() << "the window did not come to the front";
+    installed<fake_keyboard> keyboard;  // no real keys into the desktop
+    keyboard.set_foreground_window(reinterpret_cast<platform::window_id>(windows.frame()));
+    accessibility_options options;
+    options.tree_depth = 5;
+    windows_extended_info_grabber_url reader("chrome", "chrome", "accessibility", guard_.settings(), options);
+    EXPECT_EQ(reader.get_extended_info(), example);
+    EXPECT_TRUE(keyboard.actions().empty());
+    // No IAccessible2 here: the value is set, and only Enter is typed.
+    expect_block_page_written(reader, edit);
+    bool typed_nothing = false;
+    for (const platform::keyboard_action& action : keyboard.actions()) {
+        if (action.what == platform::keyboard_action::kind::send_inputs) typed_nothing = action.inputs.empty();
+    }
+    EXPECT_TRUE(typed_nothing);
+}
+
+}  // namespace
+}  // namespace tests
+}  // namespace wl
+
+#endif  // _WIN32
