@@ -2,18 +2,29 @@
 // Another program (an antivirus, an indexer, a backup tool) may hold a file
 // open for a moment just when the client renames or removes it. Such a
 // failure is tried again a few times over a short, bounded period before it
-// counts. The waits go through the program's clock, so a test under a fake
-// clock decides when the next try comes.
+// counts. The pauses between tries are a service of their own: real pauses
+// in the program, and a fake in tests that records them and lets the test
+// act (let go of the file) at a chosen pause, without time passing.
 
 #include <chrono>
 #include <system_error>
 
-#include "platform/wait.h"
+#include "platform/service_slot.h"
 
 namespace wl {
 namespace platform {
 
-// Waits between tries: 50, 100, 200 and 400 ms, under a second in all.
+class busy_retry_pause_service {
+public:
+    virtual ~busy_retry_pause_service() = default;
+    virtual void pause(std::chrono::milliseconds time) = 0;
+};
+
+inline busy_retry_pause_service& current_busy_retry_pause() {
+    return service_slot<busy_retry_pause_service>::current();
+}
+
+// Pauses between tries: 50, 100, 200 and 400 ms, under a second in all.
 constexpr int busy_retry_tries = 5;
 inline std::chrono::milliseconds busy_retry_wait(int try_number) { return std::chrono::milliseconds(50 << try_number); }
 
@@ -25,8 +36,7 @@ bool retry_while_busy(Attempt attempt, Busy busy, std::error_code& error) {
     for (int try_number = 0;; ++try_number) {
         if (attempt()) return true;
         if (try_number + 1 >= busy_retry_tries || !busy(error)) return false;
-        wait_signal pause;
-        pause.wait_for(busy_retry_wait(try_number));
+        current_busy_retry_pause().pause(busy_retry_wait(try_number));
     }
 }
 

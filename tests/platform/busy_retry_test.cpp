@@ -4,16 +4,14 @@
 #include <windows.h>
 #endif
 
-#include <atomic>
 #include <string>
 #include <system_error>
-#include <thread>
+#include <vector>
 
 #include "platform/busy_retry.h"
 #include "platform/files.h"
-#include "platform/new_files.h"
 #include "platform/unicode.h"
-#include "support/fakes/fake_clock.h"
+#include "support/fakes/fake_busy_retry_pause.h"
 #include "support/installed.h"
 #include "support/temp_folder.h"
 
@@ -21,31 +19,37 @@ namespace {
 
 using wl::platform::unicode::utf8_to_utf16;
 
-TEST(BusyRetryTest, ABusyFailureIsTriedAgainFiveTimesWithGrowingWaits) {
-    wl::tests::installed<wl::tests::fake_clock> clock;
-    std::atomic<int> tries{0};
+TEST(BusyRetryTest, ABusyFailureIsTriedAgainFiveTimesWithGrowingPauses) {
+    wl::tests::installed<wl::tests::fake_busy_retry_pause> pauses;
+    int tries = 0;
     std::error_code error;
-    bool result = true;
-    std::thread worker([&] {
-        result = wl::platform::retry_while_busy(
-            [&] {
-                ++tries;
-                error = std::make_error_code(std::errc::device_or_resource_busy);
-                return false;
-            },
-            [](const std::error_code&) { return true; }, error);
-    });
-    for (int wait = 0; wait < 4; ++wait) {
-        ASSERT_TRUE(clock.await_waiting(1));
-        clock.advance(wl::platform::busy_retry_wait(wait));
-        for (int spin = 0; spin < 2000000 && tries.load() == wait + 1; ++spin) std::this_thread::yield();
-    }
-    worker.join();
-    EXPECT_FALSE(result);
-    EXPECT_EQ(tries.load(), 5);
-    EXPECT_EQ(wl::platform::busy_retry_wait(0).count() + wl::platform::busy_retry_wait(1).count() +
-                  wl::platform::busy_retry_wait(2).count() + wl::platform::busy_retry_wait(3).count(),
-              750);
+    EXPECT_FALSE(wl::platform::retry_while_busy(
+        [&] {
+            ++tries;
+            error = std::make_error_code(std::errc::device_or_resource_busy);
+            return false;
+        },
+        [](const std::error_code&) { return true; }, error));
+    EXPECT_EQ(tries, 5);
+    using ms = std::chrono::milliseconds;
+    EXPECT_EQ(pauses.pauses(), (std::vector<ms>{ms(50), ms(100), ms(200), ms(400)})) << "under a second in all";
+}
+
+TEST(BusyRetryTest, TheTryAfterTheOtherProgramLetGoSucceeds) {
+    wl::tests::installed<wl::tests::fake_busy_retry_pause> pauses;
+    bool held = true;
+    pauses.at_pause(2, [&] { held = false; });
+    int tries = 0;
+    std::error_code error;
+    EXPECT_TRUE(wl::platform::retry_while_busy(
+        [&] {
+            ++tries;
+            if (!held) return true;
+            error = std::make_error_code(std::errc::device_or_resource_busy);
+            return false;
+        },
+        [](const std::error_code&) { return true; }, error));
+    EXPECT_EQ(tries, 3);
 }
 
 TEST(BusyRetryTest, AnyOtherFailureCountsAtOnce) {
@@ -94,37 +98,22 @@ protected:
 };
 
 TEST_F(HeldFileTest, ARenameSucceedsOnceTheOtherProgramLetsGo) {
-    wl::tests::installed<wl::tests::fake_clock> clock;
+    wl::tests::installed<wl::tests::fake_busy_retry_pause> pauses;
+    pauses.at_pause(1, [&] { let_go(); });
     std::error_code error;
-    bool moved = false;
-    std::thread worker([&] {
-        moved = wl::platform::move_file(utf8_to_utf16(folder.file("held.txt")), utf8_to_utf16(folder.file("moved.txt")),
-                                        error);
-    });
-    ASSERT_TRUE(clock.await_waiting(1)) << "the first try did not fail as busy";
-    let_go();
-    clock.advance(wl::platform::busy_retry_wait(0));
-    worker.join();
-    EXPECT_TRUE(moved) << error.message();
+    EXPECT_TRUE(wl::platform::move_file(utf8_to_utf16(folder.file("held.txt")), utf8_to_utf16(folder.file("moved.txt")),
+                                        error))
+        << error.message();
+    EXPECT_EQ(pauses.pauses().size(), 1u) << "the first try failed as busy, the second went through";
     EXPECT_TRUE(folder.exists("moved.txt"));
 }
 
 TEST_F(HeldFileTest, ARemovalThatStaysBlockedFailsAfterItsTries) {
-    wl::tests::installed<wl::tests::fake_clock> clock;
+    wl::tests::installed<wl::tests::fake_busy_retry_pause> pauses;
     std::error_code error;
-    std::atomic<bool> done{false};
-    bool removed = true;
-    std::thread worker([&] {
-        removed = wl::platform::remove_file(utf8_to_utf16(folder.file("held.txt")), error);
-        done = true;
-    });
-    for (int wait = 0; wait < 4 && !done.load(); ++wait) {
-        if (!clock.await_waiting(1, std::chrono::seconds(5))) break;
-        clock.advance(wl::platform::busy_retry_wait(wait));
-    }
-    worker.join();
-    EXPECT_FALSE(removed);
+    EXPECT_FALSE(wl::platform::remove_file(utf8_to_utf16(folder.file("held.txt")), error));
     EXPECT_TRUE(wl::platform::held_by_another_program(error)) << error.message();
+    EXPECT_EQ(pauses.pauses().size(), 4u);
     EXPECT_TRUE(folder.exists("held.txt"));
 }
 #endif
