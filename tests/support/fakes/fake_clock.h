@@ -43,7 +43,12 @@ public:
         }
         waiters_changed_.notify_all();
         lock.lock();
-        if (steady_now() < deadline) changed.wait(lock);
+        // The caller's lock was free while the waiter was listed, so the
+        // caller's own condition (a wake of platform/wait.h) may have changed
+        // unseen: the wait is cut into short real-time slices, after each of
+        // which the caller looks again. Time itself still moves only when
+        // the test moves it.
+        if (steady_now() < deadline) changed.wait_for(lock, std::chrono::milliseconds(20));
         lock.unlock();
         {
             std::lock_guard<std::mutex> guard(waiters_mutex_);
