@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 #include <ios>
+#include <sstream>
+#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +19,7 @@
 #include "WLCore/wl_utf8.h"
 #include "platform/calendar.h"
 #include "platform/data_protection.h"
+#include "platform/new_files.h"
 
 // The service's hosts WENDLOW_WEB_HOST and WENDLOW_API_HOST are build
 // settings (WLCore/CMakeLists.txt).
@@ -722,31 +725,26 @@ void config::save() {
         return;
     }
 
-    // Written whole beside the settings file and then moved over it, so a
-    // crash or a full disk never leaves half a file behind.
+    // Written whole and synced beside the settings file, then moved over it
+    // durably, so a crash, a power cut or a full disk leaves the old file or
+    // the new one, never half a file or an empty one.
     const std::string target = settings_file_path();
     const std::string temporary = target + temporary_suffix;
-    {
-        filesystem::ofstream stream(temporary, std::ios_base::out | std::ios_base::trunc | std::ios_base::binary);
-        if (!stream.is_open()) {
-            log("[config:save] Unable to open configuration file for writing: " + temporary, 0x2);
-            return;
-        }
-        stream << file;
-        stream.close();
-        if (stream.fail()) {
-            log("[config:save] Unable to write configuration file: " + temporary, 0x2);
-            try {
-                filesystem::remove_file(temporary);
-            } catch (const std::exception&) {
-            }
-            return;
-        }
-    }
+    std::ostringstream text;
+    text << file;
+    std::error_code error;
+    // A temporary file a crash left behind would block the synced create.
     try {
-        filesystem::rename_file(temporary, target);
-    } catch (const std::exception& error) {
-        log(std::string("[config:save] Unable to replace configuration file: ") + error.what(), 0x2);
+        if (filesystem::is_regular_file(temporary)) filesystem::remove_file(temporary);
+    } catch (const std::exception&) {
+    }
+    if (!platform::create_synced_file(to_wstr(temporary), text.str(), error)) {
+        log("[config:save] Unable to open configuration file for writing: " + temporary + ": " + error.message(),
+            log_mask::error);
+        return;
+    }
+    if (!platform::replace_synced(to_wstr(temporary), to_wstr(target), error)) {
+        log("[config:save] Unable to replace configuration file: " + error.message(), log_mask::error);
         try {
             filesystem::remove_file(temporary);
         } catch (const std::exception&) {

@@ -77,11 +77,15 @@ void debug_log::open() {
     log.opened = true;
 }
 
+bool debug_log::writes(std::uint32_t mask) {
+    if (self_test_running.load()) return false;
+    if (!state().opened.load()) return false;
+    return (mask & always_written) != 0 || (mask & level()) != 0;
+}
+
 void debug_log::write(const std::string& text, std::uint32_t mask) {
-    if (self_test_running.load()) return;
+    if (!writes(mask)) return;
     log_state& log = state();
-    if (!log.opened.load()) return;
-    if ((mask & always_written) == 0 && (mask & level()) == 0) return;
 
     std::lock_guard<std::recursive_mutex> guard(log.lock);
     try {

@@ -52,6 +52,9 @@ public:
     // has grown past 10 MiB is emptied first. Never throws for a refused or
     // lost line.
     static void write(const std::string& text, std::uint32_t mask);
+    // Whether write would keep a line of this mask: a line that is costly
+    // to build is built only then.
+    static bool writes(std::uint32_t mask);
 
     // The whole file as one text; empty when it cannot be read.
     static std::string read_all();

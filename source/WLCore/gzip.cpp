@@ -1,6 +1,7 @@
 #include "WLCore/gzip.h"
 
 #include <limits>
+#include <vector>
 
 #include <zlib.h>
 
@@ -35,6 +36,30 @@ bool compress_string_gzip(const std::string& input, char* output, std::size_t& s
     if (deflateEnd(&stream) != Z_OK) return false;
     size = written;
     return true;
+}
+
+std::string inflate_gzip(const std::string& data, bool& whole) {
+    whole = false;
+    std::string out;
+    if (data.size() > std::numeric_limits<uInt>::max()) return out;
+    z_stream stream{};
+    // Window bits 15 + 16: the gzip wrapper only.
+    if (inflateInit2(&stream, 31) != Z_OK) return out;
+    std::vector<char> buffer(1 << 16);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    int result = Z_OK;
+    // Each step either consumes input or fills the buffer; the bound only
+    // keeps a broken stream from looping.
+    for (int step = 0; step < 1000000 && result == Z_OK; ++step) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+        stream.avail_out = static_cast<uInt>(buffer.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer.data(), buffer.size() - stream.avail_out);
+    }
+    whole = result == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    return out;
 }
 
 }  // namespace wl

@@ -1,5 +1,6 @@
 #pragma once
-// One-shot gzip compression of a whole text into a caller's buffer.
+// One-shot gzip compression of a whole text into a caller's buffer, and
+// inflating a whole gzip stream back.
 
 #include <cstddef>
 #include <string>
@@ -12,5 +13,10 @@ namespace wl {
 // the input is 4 GiB or longer) the result is false, size is unchanged and
 // the buffer's contents are undefined. zlib uses at most 4 GiB of the buffer.
 bool compress_string_gzip(const std::string& input, char* output, std::size_t& size);
+
+// The bytes that `data` inflates to; `whole` tells whether it is one gzip
+// member that ends properly with no byte left over (a file cut short or
+// damaged inflates partly and is not whole). At most 4 GiB of input.
+std::string inflate_gzip(const std::string& data, bool& whole);
 
 }  // namespace wl

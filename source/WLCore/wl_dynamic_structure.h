@@ -6,7 +6,10 @@
 // Misusing a value (converting a container to a scalar, reading a member of
 // an array, ...) is a contract violation that ends the process through
 // report_error. Code that reads outside data therefore tests the kind first
-// (GetType / the Is... tests, FindMember, Size), which never ends anything.
+// with GetType / the Is... tests and Size, which never end anything.
+// FindMember never ends anything on a structure or a NilType, but on any
+// other kind (a text, an array, ...) it ends the process like the rest: ask
+// it of outside data only after IsStructure.
 
 #include <cstddef>
 #include <cstdint>
@@ -95,8 +98,9 @@ public:
     DynamicStructure& PushValue(const DynamicStructure& value);
     DynamicStructure& AddMember(const std::string& name, const DynamicStructure& value);
     DynamicStructure& SetMember(const std::string& name, const DynamicStructure& value);
-    // A miss, or a NilType receiver, gives a shared NilType that is never
-    // changed.
+    // StructureType and NilType receivers only (any other kind ends the
+    // process). A miss, or a NilType receiver, gives a shared NilType that
+    // is never changed.
     const DynamicStructure& FindMember(const std::string& name) const;
     // StructureType receivers only. A miss gives a NilType of this thread
     // that is reset at every miss: what is written into it is not kept.

@@ -243,7 +243,13 @@ time_point time_from_string(const std::string& text, const std::string& format, 
     record.daylight_saving = 0;
     matched = parse_record(text, format, record);
     record.daylight_saving = -1;
-    return platform::seconds_from_local(record) * ticks_per_second;
+    const std::int64_t seconds = platform::seconds_from_local(record);
+    // A date read but outside what the calendar represents (before 1970,
+    // after 3002) is no time: it must not become one second before 1970,
+    // which is saved as "Invalid Time" and read back as something else.
+    const bool date_read = matched || record.year != 0;
+    if (seconds == -1 && date_read) return invalid_time();
+    return seconds * ticks_per_second;
 }
 
 time_point time_from_string(const std::string& text, const std::string& format) {

@@ -39,7 +39,8 @@ duration duration_from_string(const std::string& text);
 
 // Parses text with one of the three formats. A text that does not match
 // keeps the fields read before the mismatch; without a year the result is
-// -10,000,000 ticks.
+// -10,000,000 ticks. A date the calendar cannot represent (before 1970 or
+// after 3002, local time) is invalid_time.
 time_point time_from_string(const std::string& text, const std::string& format);
 
 // As time_from_string, but also tells whether the whole text matched the

@@ -13,6 +13,7 @@
 #include "WLCore/wl_time.h"
 #include "WLCore/windows_system.h"
 #include "network/api.h"
+#include "tracking/logger.h"
 #include "tracking/self_test_suite.h"
 #include "platform/version.h"
 
@@ -25,6 +26,8 @@ int run() {
     wl::init_crash_reporter();
     wl::tests::register_self_tests();
     wl::tests::run_self_tests();
+    // Rows a killed write left under a temporary name go out with the next push.
+    wl::logger::recover_stranded_files();
     wl::debug_log::write(std::string("***** Attempting to start Wendlow v") + wl::client_version + "*****", wl::log_mask::always);
 
     std::printf("Wendlow v%s (%s)\n", wl::client_version, wl::time_to_api_string(wl::current_time()).c_str());

@@ -12,8 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace WLCore {
 namespace Network {
@@ -27,6 +29,10 @@ namespace API {
 // With `secret_body` the reply body is logged as "[redacted]".
 void validate_response_status_code(const wl::network::response& response, std::int32_t expected,
                                    bool secret_body = false);
+
+// A reply body as the log may show it: every held key of eight or more
+// characters redacted.
+std::string loggable_reply_body(const std::string& body);
 
 // Throws the exception that the service's error array ("c") names, if any.
 void throw_exception_if_wl_error_present(const nlohmann::json& reply);
@@ -123,6 +129,53 @@ void upload_tz_event(const std::string& data_key, const TimeZoneEvent& event);
 // POST /api/resource/user_client_events: one client event; 201 expected.
 void upload_client_event(const std::string& data_key, const std::string& description, double start_time,
                          const nlohmann::json& details);
+
+
+// ---------------------------------------------------------------------------
+// Block lists and user global state (api_focus.cpp)
+// ---------------------------------------------------------------------------
+
+// The user's focus state as the service holds it across the user's devices.
+// Times are whole seconds since 1970, kept in 64 bits.
+struct UserGlobalState {
+    std::int32_t state_type = 0;                       // 0 none; 1 or 2 a running session
+    std::string raw_json = "{\"state_type\": 0}";    // the state as received (keys in ascending order)
+    std::optional<std::int64_t> start_time_epoch;
+    std::optional<std::int64_t> expiration;
+    std::int64_t updated_at_epoch = 0;
+    bool block_apps_sites = false;
+    bool originator = false;                            // started from this device
+    bool is_timer = false;
+    bool strict_focus = false;
+};
+
+struct BlockListResult {
+    bool blocking_enabled = false;
+    bool block_apps = false;
+    std::vector<std::string> block_list;               // blocked domains and application names
+    std::vector<std::string> extended_domain_list;     // address fragments naming a block_list key
+    UserGlobalState user_global_state;
+};
+
+// Reads a state object (null gives the empty state). Throws the JSON
+// library's type error for a state that is neither an object nor null, and
+// ParseError for a "state_type" other than null, 1 or 2.
+UserGlobalState parse_user_global_state(nlohmann::json state);
+
+// GET /api/resource/user_global_states: the first state of the reply, the
+// empty state for an empty or null reply.
+UserGlobalState get_user_global_states(const std::string& data_key);
+
+// POST /api/block_list in one mode: focus (with the duration in whole
+// minutes) wins over end_focus, end_focus over list_only; with none set it
+// throws Exception("Param Error") and sends nothing. Known members of
+// `options` of the right type go along as fields.
+BlockListResult get_blocked_list(bool focus, std::int32_t duration_minutes, const nlohmann::json& options,
+                                 bool end_focus, bool list_only);
+
+// POST /api/resource/users/settings: the Strict Focus setting (allow = not
+// Strict Focus); any 2xx status is success.
+void set_allow_fs_escape(const std::string& data_key, bool allow);
 
 }  // namespace API
 }  // namespace Network

@@ -17,13 +17,23 @@ void validate_response_status_code(const wl::network::response& response, std::i
                              received + "Expected: " + std::to_string(expected),
                          wl::log_mask::network | wl::log_mask::error);
     wl::debug_log::write("\tHTTP_CODE: " + received, wl::log_mask::network);
-    std::string body = secret_body ? wl::redacted() : response.body;
-    // As in the request layer's own body line: a held key never shows.
-    const wl::config& settings = wl::config::instance();
-    for (const std::string& key : {settings.get_account_key(), settings.get_data_key()})
-        if (key.size() >= 8) body = wl::redact_secret(body, key);
-    wl::debug_log::write("\tBODY: " + body, wl::log_mask::network);
+    if (wl::debug_log::writes(wl::log_mask::network)) {
+        // As in the request layer's own body line: no key the request sent
+        // or the settings hold shows, and only an excerpt of a long body.
+        std::vector<std::string> secrets = response.secrets;
+        for (const auto& held : wl::network::held_secrets()) wl::network::add_secret(secrets, held);
+        const std::string body = secret_body ? wl::redacted() : wl::network::logged_excerpt(response.body, secrets);
+        wl::debug_log::write("\tBODY: " + body, wl::log_mask::network);
+    }
     throw UnexpectedHTTPCode(response.status, wl::get_string("status_error_invalid_response"));
+}
+
+std::string loggable_reply_body(const std::string& body) {
+    // As in the request layer's own body line: no key the settings hold
+    // shows, and only an excerpt of a long body.
+    std::vector<std::string> secrets;
+    for (const auto& held : wl::network::held_secrets()) wl::network::add_secret(secrets, held);
+    return wl::network::logged_excerpt(body, secrets);
 }
 
 void throw_exception_if_wl_error_present(const nlohmann::json& reply) {
@@ -40,13 +50,17 @@ void throw_exception_if_wl_error_present(const nlohmann::json& reply) {
     else if (first.is_number_integer() && first.get<std::int64_t>() >= 0)
         code = static_cast<std::uint64_t>(first.get<std::int64_t>());
     const nlohmann::json& second = (*array)[1];
-    const std::string detail = second.is_string() ? second.get<std::string>() : std::string();
+    // The service's texts reach the log and the status line: no held key
+    // in them, and no more than an excerpt.
+    const std::vector<std::string> secrets = wl::network::held_secrets();
+    const std::string detail =
+        second.is_string() ? wl::network::logged_excerpt(second.get<std::string>(), secrets) : std::string();
 
     std::string message = "No error message provided in WL response.";
     if (reply.contains("error"))
-        message = reply.at("error").get<std::string>();
+        message = wl::network::logged_excerpt(reply.at("error").get<std::string>(), secrets);
     else if (reply.contains("message"))
-        message = reply.at("message").get<std::string>();
+        message = wl::network::logged_excerpt(reply.at("message").get<std::string>(), secrets);
 
     wl::debug_log::write("[API::throw_exception_if_wl_error_present] " + message + " [" + std::to_string(code) +
                              ", " + detail + "]",
@@ -91,9 +105,10 @@ void set_json_body(wl::network::request& request, const nlohmann::json& body, co
 ParseError parse_error_for(const std::string& catch_tag, std::uint32_t catch_mask,
                            const nlohmann::json::exception& error, bool secret_reply) {
     std::string text = error.what();
-    // A parse error quotes the last bytes it read.
+    // A parse error quotes the last bytes it read (a whole long token).
     const auto quoted = text.find("last read: ");
     if (secret_reply && quoted != std::string::npos) text = text.substr(0, quoted) + "last read: [redacted]";
+    text = wl::network::logged_excerpt(text, wl::network::held_secrets());
     wl::debug_log::write(catch_tag + " Caught nlohmann::json::exception: " + text, catch_mask);
     return ParseError();
 }

@@ -2,6 +2,7 @@
 
 #include "WLCore/config.h"
 #include "WLCore/debug_log.h"
+#include "WLCore/strings.h"
 #include "platform/version.h"
 
 namespace WLCore {
@@ -11,7 +12,7 @@ namespace API {
 namespace {
 
 const char* const sign_in_catch_tag = "[API::perform_activate]";
-const std::uint32_t sign_in_catch_mask = 0x182;
+const std::uint32_t sign_in_catch_mask = wl::log_mask::service | wl::log_mask::network | wl::log_mask::error;
 
 struct identity {
     std::string computer_name, os_username, brand, make, model, platform_version;
@@ -39,6 +40,14 @@ ActivationResult read_activation(const nlohmann::json& reply) {
         throw ParseError();
     }
     if (reply.contains("data_key")) result.data_key = reply.at("data_key").get<std::string>();
+    // A key goes into form fields and the bearer header later: one holding
+    // a control character (a CR LF would add a header of the service's
+    // choosing) or of absurd length is no key.
+    if (!wl::network::is_plain_credential(result.account_key) || !wl::network::is_plain_credential(result.data_key)) {
+        wl::debug_log::write("[API::perform_activate] reply holds a key with a control character or of absurd length",
+                             wl::log_mask::service | wl::log_mask::network | wl::log_mask::error);
+        throw ParseError();
+    }
     const auto path = reply.find("after_activation_path");
     if (path != reply.end() && path->is_string()) {
         result.after_activation_path = path->get<std::string>();
@@ -85,6 +94,11 @@ std::string activate_silent() {
 
 ActivationResult activate_with_token(const std::string& token) {
     wl::debug_log::write("[API::activate_with_token]", wl::log_mask::service | wl::log_mask::network);
+    if (!wl::network::is_plain_credential(token)) {
+        wl::debug_log::write("[API::activate_with_token] token with a control character or of absurd length refused",
+                             wl::log_mask::service | wl::log_mask::network | wl::log_mask::error);
+        throw Exception(wl::get_string("status_error_unhandled_error"));
+    }
     return guard_json(sign_in_catch_tag, sign_in_catch_mask, [&] {
         wl::network::request request("/wlx/activation", web_host(), held_account_key());
         request.credentials = true;

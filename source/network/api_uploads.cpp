@@ -6,6 +6,7 @@
 
 #include "WLCore/debug_log.h"
 #include "WLCore/filesystem.h"
+#include "WLCore/strings.h"
 #include "network/file_uuid.h"
 
 namespace WLCore {
@@ -41,6 +42,22 @@ std::string read_activity_file(const std::string& path) {
                                                std::to_string(size) + " bytes)");
     }
     return bytes;
+}
+
+// The error array's rule reads a code that is no number from 0 up as 0, no
+// error. For an upload that would report a failure as success and the file
+// would be backed up or deleted unsent: such an array fails the upload, and
+// the file stays for the next pass.
+void refuse_unreadable_error_code(const nlohmann::json& reply) {
+    if (!reply.is_object()) return;
+    const auto array = reply.find("c");
+    if (array == reply.end() || !array->is_array() || array->size() < 2) return;
+    const nlohmann::json& code = (*array)[0];
+    if (code.is_number_unsigned() || (code.is_number_integer() && code.get<std::int64_t>() >= 0)) return;
+    wl::debug_log::write("[API:upload_activity_log] error array without a readable code: " +
+                             wl::network::logged_excerpt(code.dump(), wl::network::held_secrets()),
+                         wl::log_mask::network | wl::log_mask::error);
+    throw Exception(wl::get_string("status_error_invalid_response"));
 }
 
 void post_client_event(const std::string& data_key, const nlohmann::json& event) {
@@ -84,7 +101,7 @@ void upload_activity_log(const std::string& path, const std::string& host, const
     wl::debug_log::write(std::string(tag) + " file_contents.size: " + std::to_string(contents.size()), wl::log_mask::service);
     wl::debug_log::write(std::string(tag) + " Read file contents into memory", wl::log_mask::service);
 
-    guard_json("[API::upload_activity_log]", 0x82, [&] {
+    guard_json("[API::upload_activity_log]", wl::log_mask::network | wl::log_mask::error, [&] {
         wl::network::request request("/collect", host, account_key);
         add_accept_header(request);
         request.add_file(file_name, contents, compressed);
@@ -92,7 +109,9 @@ void upload_activity_log(const std::string& path, const std::string& host, const
         wl::debug_log::write("[wl_api::upload_activity_log] UUID: " + upload_id, wl::log_mask::service);
         const wl::network::response response = request.perform(wl::network::method_post);
         validate_response_status_code(response, 200);
-        throw_exception_if_wl_error_present(nlohmann::json::parse(response.body));
+        const nlohmann::json reply = nlohmann::json::parse(response.body);
+        refuse_unreadable_error_code(reply);
+        throw_exception_if_wl_error_present(reply);
     });
 }
 
@@ -106,7 +125,7 @@ void upload_debug_log(const std::string& text) {
 
 void upload_tz_event(const std::string& data_key, const TimeZoneEvent& event) {
     wl::debug_log::write("[API:upload_tz_event]", wl::log_mask::network);
-    guard_json("[API::upload_tz_event]", 0x82, [&] {
+    guard_json("[API::upload_tz_event]", wl::log_mask::network | wl::log_mask::error, [&] {
         post_client_event(data_key, {{"event_description", "timezone_update"},
                                      {"start_time", event.start_time},
                                      {"details", {{"timezone", event.name}, {"timezone_format", "windows"}}}});
@@ -116,7 +135,7 @@ void upload_tz_event(const std::string& data_key, const TimeZoneEvent& event) {
 void upload_client_event(const std::string& data_key, const std::string& description, double start_time,
                          const nlohmann::json& details) {
     wl::debug_log::write("[API:upload_client_event] " + description, wl::log_mask::network);
-    guard_json("[API::upload_client_event]", 0x82, [&] {
+    guard_json("[API::upload_client_event]", wl::log_mask::network | wl::log_mask::error, [&] {
         post_client_event(data_key,
                           {{"event_description", description}, {"start_time", start_time}, {"details", details}});
     });

@@ -10,6 +10,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <list>
 #include <mutex>
 #include <stdexcept>
@@ -29,8 +31,8 @@ namespace network {
 
 namespace {
 
-const long total_time_limit_seconds = 10;
-const long connect_time_limit_seconds = 3;
+std::mutex limits_lock;
+request_limits limits_in_force;
 
 #if defined(WENDLOW_TEST_SEAMS)
 std::mutex seam_lock;
@@ -57,6 +59,14 @@ std::string probe_address() {
 
 bool is_secret_field(const std::string& name) { return name == "account_key" || name == "enterprise_team_key"; }
 
+bool has_control_character(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) return true;
+    }
+    return false;
+}
+
 // Uploaded contents are not repeated into the log (an uploaded debug log
 // would otherwise double the log on every upload).
 bool is_uploaded_content_field(const std::string& name) { return name == "debug_log"; }
@@ -70,13 +80,6 @@ std::string without_secrets(std::string text, const std::vector<std::string>& se
 // Shorter values are no real keys; hiding every occurrence of them would
 // only garble the log.
 const size_t shortest_secret = 8;
-
-void add_secret(std::vector<std::string>& secrets, const std::string& value) {
-    if (value.size() < shortest_secret) return;
-    for (const auto& known : secrets)
-        if (known == value) return;
-    secrets.push_back(value);
-}
 
 size_t discard_body(char*, size_t size, size_t count, void*) { return size * count; }
 
@@ -118,6 +121,14 @@ struct request::state {
     std::string reply_body;
     std::map<std::string, std::string> reply_headers;
     char error_buffer[CURL_ERROR_SIZE] = {};
+    // Bounds of this transfer, and what stopped it early.
+    request_limits limits;
+    bool body_limit_passed = false;
+    wl::filesystem::ofstream* download = nullptr;
+    std::size_t downloaded = 0;
+    // Status of the reply whose headers arrive, and a redirect refused.
+    long header_status = 0;
+    std::string refused_redirect;
 
     void release_transfer() {
         if (handle) curl_easy_cleanup(handle);
@@ -133,29 +144,101 @@ struct request::state {
 
 namespace {
 
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Host and port of an absolute URL, or of `location` read against `base`
+// (libcurl's own URL parser); false when it does not read.
+bool origin_of(const std::string& base, const std::string& location, std::string& origin) {
+    CURLU* url = curl_url();
+    if (!url) return false;
+    bool read = curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+                curl_url_set(url, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    read = read && curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+           curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+           curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
+    if (read) origin = std::string(scheme) + "://" + host + ":" + port;
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(url);
+    return read;
+}
+
+// Keys and bodies go to the host asked and nowhere else: a redirect to
+// another host (or one that does not read) stops the transfer before
+// libcurl follows it.
+bool redirect_stays_on_host(request::state& s, const std::string& location) {
+    CURL* handle = s.handle;
+    char* current = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &current);
+    std::string asked, target;
+    if (!origin_of(s.url, s.url, asked)) return false;
+    if (!origin_of(current ? current : s.url, location, target)) return false;
+    return equal_ignoring_case(asked, target);
+}
+
 size_t capture_header(char* buffer, size_t size, size_t count, void* user) {
     const size_t length = size * count;
-    auto* headers = static_cast<std::map<std::string, std::string>*>(user);
+    auto& s = *static_cast<request::state*>(user);
     std::string line(buffer, length);
     const auto end = line.find_first_of("\r\n");
     if (end != std::string::npos) line.erase(end);
+    // A status line begins the headers of another reply (a redirect, a
+    // proxy's answer, an interim reply): the map holds the last reply's.
+    if (line.compare(0, 5, "HTTP/") == 0) {
+        s.reply_headers.clear();
+        const auto blank = line.find(' ');
+        s.header_status = blank == std::string::npos ? 0 : std::strtol(line.c_str() + blank + 1, nullptr, 10);
+        return length;
+    }
     if (line.size() <= 1) return length;
     const auto separator = line.find(": ");
     if (separator == std::string::npos) return length;
-    headers->emplace(line.substr(0, separator), line.substr(separator + 2));
+    const std::string name = line.substr(0, separator);
+    const std::string value = line.substr(separator + 2);
+    if (s.header_status >= 300 && s.header_status < 400 && equal_ignoring_case(name, "Location") &&
+        !redirect_stays_on_host(s, value)) {
+        s.refused_redirect = value;
+        return 0;
+    }
+    s.reply_headers.emplace(name, value);
     return length;
 }
 
 size_t append_body(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto& s = *static_cast<request::state*>(user);
+    const size_t length = size * count;
+    if (length > s.limits.reply_body_bytes - s.reply_body.size()) {
+        s.body_limit_passed = true;
+        return 0;
+    }
+    s.reply_body.append(data, length);
+    return length;
 }
 
 size_t write_download(char* data, size_t size, size_t count, void* user) {
-    auto* file = static_cast<wl::filesystem::ofstream*>(user);
-    if (!file || !file->is_open()) return 0;
-    file->write(data, static_cast<std::streamsize>(size * count));
-    return file->good() ? size * count : 0;
+    auto& s = *static_cast<request::state*>(user);
+    const size_t length = size * count;
+    if (!s.download || !s.download->is_open()) return 0;
+    if (length > s.limits.download_bytes - s.downloaded) {
+        s.body_limit_passed = true;
+        return 0;
+    }
+    s.download->write(data, static_cast<std::streamsize>(length));
+    s.downloaded += length;
+    return s.download->good() ? length : 0;
 }
 
 }  // namespace
@@ -176,13 +259,9 @@ request::request(const std::string& path, const std::string& host, const std::st
     const std::string proxy_username = settings.get_proxy_username();
     const std::string proxy_password = settings.get_proxy_password_hash();
     // The log applies the setting debug_log_level.
-    const bool verbose = (wl::debug_log::level() & 0x80) != 0;
+    const bool verbose = wl::debug_log::writes(wl::log_mask::network);
+    s.secrets = held_secrets();
     add_secret(s.secrets, account_key);
-    add_secret(s.secrets, settings.get_account_key());
-    add_secret(s.secrets, settings.get_data_key());
-    add_secret(s.secrets, settings.get_enterprise_team_key());
-    add_secret(s.secrets, proxy_username);
-    add_secret(s.secrets, proxy_password);
 
     s.handle = curl_easy_init();
     if (!s.handle) {
@@ -212,7 +291,8 @@ request::request(const std::string& path, const std::string& host, const std::st
     wl::debug_log::write("[network]User Agent = " + s.user_agent, wl::log_mask::network);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, s.user_agent.c_str());
 
-    // Keys and bodies are never re-sent over plain http.
+    // Keys and bodies are never re-sent over plain http, nor to another
+    // host (the header callback stops such a redirect), nor without end.
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
 
@@ -260,6 +340,12 @@ void request::add_param(const std::string& name, const std::string& value) {
 
 void request::add_header(const std::string& name, const std::string& value) {
     state& s = *state_;
+    if (name.empty() || has_control_character(name) || has_control_character(value)) {
+        wl::debug_log::write("[network::request] refused header " + (has_control_character(name) ? std::string("name") : name) +
+                                 ": a control character in it",
+                             wl::log_mask::network | wl::log_mask::error);
+        throw WLCore::Network::Exception(wl::get_string("status_error_unhandled_error"));
+    }
     const std::string line = name + ": " + value;
     if (name == "Authorization") {
         add_secret(s.secrets, value);
@@ -278,6 +364,8 @@ void request::add_file(const std::string& file_name, const std::string& contents
                          wl::log_mask::network);
     wl::debug_log::write("[wl::network::request::add_file] file_name " + file_name, wl::log_mask::error);
     s.fields.emplace_back("file", wl::redacted());
+    // A reply that echoes the file shows it as the marker too.
+    add_secret(s.secrets, contents);
     int form_code = CURL_FORMADD_NULL;
     if (s.handle) {
         s.file_buffers.push_back(contents);
@@ -300,7 +388,7 @@ std::string request::fields_text() const {
     return shown(text);
 }
 
-std::string request::shown(const std::string& text) const { return without_secrets(text, state_->secrets); }
+std::string request::shown(const std::string& text) const { return logged_excerpt(text, state_->secrets); }
 
 request::transfer_result request::get_response(int method, const std::string& download_target) {
     state& s = *state_;
@@ -308,25 +396,29 @@ request::transfer_result request::get_response(int method, const std::string& do
     std::unique_ptr<wl::filesystem::ofstream> file;
     try {
         CURLcode code = CURLE_BAD_FUNCTION_ARGUMENT;
+        const bool logged = wl::debug_log::writes(wl::log_mask::network);
         if (s.handle) {
             CURL* handle = s.handle;
-            curl_easy_setopt(handle, CURLOPT_TIMEOUT, total_time_limit_seconds);
-            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connect_time_limit_seconds);
+            s.limits = current_request_limits();
+            curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(s.limits.total_time.count()));
+            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.limits.connect_time.count()));
+            curl_easy_setopt(handle, CURLOPT_MAXREDIRS, s.limits.redirects);
             curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
 
             curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, capture_header);
-            curl_easy_setopt(handle, CURLOPT_HEADERDATA, &s.reply_headers);
+            curl_easy_setopt(handle, CURLOPT_HEADERDATA, &s);
             curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, s.error_buffer);
 
             if (method == method_post) {
                 curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "POST");
-                const std::string params = fields_text();
+                const std::string params = logged ? fields_text() : std::string();
                 wl::debug_log::write("[network:request:get_response] http_post params: " + params, wl::log_mask::network);
                 wl::debug_log::write("[network:request:get_response] _body.length " + std::to_string(_body.size()),
                                      wl::log_mask::network);
-                wl::debug_log::write(
-                    "[network:request:get_response] _body " + (credentials ? wl::redacted() : shown(_body)),
-                    wl::log_mask::network);
+                if (logged)
+                    wl::debug_log::write(
+                        "[network:request:get_response] _body " + (credentials ? wl::redacted() : shown(_body)),
+                        wl::log_mask::network);
                 if (!_body.empty()) {
                     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(_body.size()));
                     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, _body.data());
@@ -346,12 +438,12 @@ request::transfer_result request::get_response(int method, const std::string& do
                                          wl::log_mask::network | wl::log_mask::error);
                     throw std::runtime_error("Unable to open file: \"" + download_target + "\"");
                 }
+                s.download = file.get();
                 curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_download);
-                curl_easy_setopt(handle, CURLOPT_WRITEDATA, file.get());
             } else {
                 curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, append_body);
-                curl_easy_setopt(handle, CURLOPT_WRITEDATA, &s.reply_body);
             }
+            curl_easy_setopt(handle, CURLOPT_WRITEDATA, &s);
 
             curl_easy_setopt(handle, CURLOPT_HTTPHEADER, s.header_list);
             code = curl_easy_perform(handle);
@@ -367,18 +459,30 @@ request::transfer_result request::get_response(int method, const std::string& do
         } else {
             wl::debug_log::write("[network::request]curl result: " + std::to_string(code), wl::log_mask::network);
         }
-        std::string headers_text;
-        for (const auto& header : s.reply_headers) {
-            const bool cookie = header.first == "Set-Cookie";
-            headers_text += header.first + ": " + (cookie ? wl::redacted() : header.second) + "\n";
+        if (logged) {
+            std::string headers_text;
+            for (const auto& header : s.reply_headers) {
+                const bool cookie = header.first == "Set-Cookie";
+                headers_text += header.first + ": " + (cookie ? wl::redacted() : header.second) + "\n";
+            }
+            wl::debug_log::write("[network::request] header: " + shown(headers_text), wl::log_mask::network);
+            wl::debug_log::write("[network::request] body: " + (credentials ? wl::redacted() : shown(s.reply_body)),
+                                 wl::log_mask::network);
         }
-        wl::debug_log::write("[network::request] header: " + shown(headers_text), wl::log_mask::network);
-        wl::debug_log::write(
-            "[network::request] body: " + (credentials ? wl::redacted() : shown(s.reply_body)), wl::log_mask::network);
 
         long status = 0;
         if (s.handle) curl_easy_getinfo(s.handle, CURLINFO_RESPONSE_CODE, &status);
         s.release_transfer();
+        s.download = nullptr;
+        if (!s.refused_redirect.empty())
+            throw std::runtime_error("a redirect to another host was refused: " + shown(s.refused_redirect));
+        if (s.body_limit_passed) {
+            s.reply_body.clear();
+            throw std::runtime_error("the reply passed the limit of " +
+                                     std::to_string(download_target.empty() ? s.limits.reply_body_bytes
+                                                                            : s.limits.download_bytes) +
+                                     " bytes and was stopped");
+        }
         if (file && file->is_open()) {
             file->close();
             // A download cut short must not look like a whole file.
@@ -392,6 +496,7 @@ request::transfer_result request::get_response(int method, const std::string& do
         return result;
     } catch (const std::exception& error) {
         s.release_transfer();
+        s.download = nullptr;
         wl::debug_log::write(std::string("wl::network::perform_curl_request() Caught std::exception: ") + error.what(),
                              wl::log_mask::network | wl::log_mask::error);
         throw WLCore::Network::Exception(wl::get_string("status_error_unhandled_error"));
@@ -412,6 +517,7 @@ response request::perform(int method) {
     reply.body = std::move(result.body);
     reply.status = result.status;
     reply.headers = std::move(result.headers);
+    reply.secrets = state_->secrets;
     return reply;
 }
 
@@ -425,6 +531,7 @@ response request::perform_download_request(const std::string& target_path) {
     response reply;
     reply.status = result.status;
     reply.headers = std::move(result.headers);
+    reply.secrets = state_->secrets;
     return reply;
 }
 
@@ -438,8 +545,9 @@ bool connectivity_probe_succeeds() {
     const std::string address = probe_address();
     curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, total_time_limit_seconds);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connect_time_limit_seconds);
+    const request_limits limits = current_request_limits();
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_time.count()));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_time.count()));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, discard_body);
     const CURLcode code = curl_easy_perform(handle);
     curl_easy_cleanup(handle);
@@ -469,6 +577,50 @@ std::string curl_status_text(int code) {
             return wl::get_string("status_error_unhandled_error") + std::to_string(code) + "): " +
                    curl_easy_strerror(static_cast<CURLcode>(code));
     }
+}
+
+request_limits current_request_limits() {
+    std::lock_guard<std::mutex> lock(limits_lock);
+    return limits_in_force;
+}
+
+void set_request_limits(const request_limits& limits) {
+    std::lock_guard<std::mutex> lock(limits_lock);
+    limits_in_force = limits;
+}
+
+std::string logged_excerpt(const std::string& text, const std::vector<std::string>& secrets) {
+    if (text.size() <= logged_body_bytes) return without_secrets(text, secrets);
+    // A secret that begins before the cut lies whole inside the window, so
+    // no piece of one is left at the cut.
+    size_t window = logged_body_bytes;
+    for (const auto& secret : secrets) window = std::max(window, logged_body_bytes + secret.size());
+    std::string shown_part = without_secrets(text.substr(0, window), secrets);
+    if (shown_part.size() > logged_body_bytes) shown_part.resize(logged_body_bytes);
+    return shown_part + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+void add_secret(std::vector<std::string>& secrets, const std::string& value) {
+    if (value.size() < shortest_secret) return;
+    for (const auto& known : secrets)
+        if (known == value) return;
+    secrets.push_back(value);
+}
+
+std::vector<std::string> held_secrets() {
+    const config& settings = config::instance();
+    std::vector<std::string> secrets;
+    add_secret(secrets, settings.get_account_key());
+    add_secret(secrets, settings.get_data_key());
+    add_secret(secrets, settings.get_enterprise_team_key());
+    for (const auto& mirror : settings.get_mirrored_accounts()) add_secret(secrets, mirror.account_key);
+    add_secret(secrets, settings.get_proxy_username());
+    add_secret(secrets, settings.get_proxy_password_hash());
+    return secrets;
+}
+
+bool is_plain_credential(const std::string& value) {
+    return value.size() <= longest_credential && !has_control_character(value);
 }
 
 bool is_safe_request_path(const std::string& path) {

@@ -2,10 +2,13 @@
 // One HTTPS exchange with the web service: one request object, one libcurl
 // easy handle, one transfer. No retry happens here; the caller decides.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wl {
 namespace network {
@@ -14,8 +17,54 @@ namespace network {
 struct response {
     std::string body;                              // after content decoding; empty for a download
     std::int32_t status = 0;                       // HTTP status, 0 when no reply arrived
-    std::map<std::string, std::string> headers;    // first value seen for each name
+    std::map<std::string, std::string> headers;    // first value seen for each name, final reply only
+    // The values the request kept out of its log lines (keys it held or
+    // sent): a reply check that logs the body hides them too.
+    std::vector<std::string> secrets;
 };
+
+// The bounds of every transfer. A transfer that passes a time limit fails
+// with libcurl's time-out; one whose reply passes a size limit is stopped
+// there and fails as a failure inside this layer.
+struct request_limits {
+    std::chrono::milliseconds connect_time{3000};
+    std::chrono::milliseconds total_time{10000};   // downloads included
+    // Decoded reply body kept in memory by an ordinary call (the largest
+    // real replies, the browser-support table and the messages, are far
+    // smaller).
+    std::size_t reply_body_bytes = 8u * 1024 * 1024;
+    // Bytes written to the file of a download (installers, the Assistant page).
+    std::size_t download_bytes = 256u * 1024 * 1024;
+    // Redirects followed in one call, each to the host asked only.
+    long redirects = 5;
+};
+
+// The limits that transfers starting from now apply; set at run time (tests
+// shorten them).
+request_limits current_request_limits();
+void set_request_limits(const request_limits& limits);
+
+// At most this many bytes of a request or reply body reach one log line.
+constexpr std::size_t logged_body_bytes = 4096;
+
+// The text as a log line may show it: every secret replaced by the marker,
+// then cut after logged_body_bytes, with the whole size in bytes after a
+// cut one.
+std::string logged_excerpt(const std::string& text, const std::vector<std::string>& secrets);
+
+// Every credential the settings object holds (account, data and team key,
+// mirrored accounts' keys, proxy user name and password), as the log hides
+// them.
+std::vector<std::string> held_secrets();
+// Adds `value` to `secrets` unless it is too short to be a real key or is
+// there already.
+void add_secret(std::vector<std::string>& secrets, const std::string& value);
+
+// True for a value that may go into a header line or stand for a key or
+// token: no control character (CR and LF included) and at most
+// longest_credential bytes.
+constexpr std::size_t longest_credential = 4096;
+bool is_plain_credential(const std::string& value);
 
 // Methods of request::perform.
 enum request_method : int { method_get = 0, method_post = 1 };
@@ -32,12 +81,17 @@ public:
     request& operator=(const request&) = delete;
 
     void add_param(const std::string& name, const std::string& value);
+    // Throws WLCore::Network::Exception, and sends nothing, for a name or
+    // value holding a control character (a CR LF would start a header of
+    // its own).
     void add_header(const std::string& name, const std::string& value);
     // The field "gz" ("1" or "0"), then a part "file" holding `contents`.
     void add_file(const std::string& file_name, const std::string& contents, bool gzipped);
 
-    // Throws WLCore::Network::CurlError when libcurl reports a failure. An
-    // HTTP error status is no failure here.
+    // Throws WLCore::Network::CurlError when libcurl reports a failure, and
+    // WLCore::Network::Exception when the reply passes a size limit or
+    // redirects to another host (the transfer stops there). An HTTP error
+    // status is no failure here.
     response perform(int method);
     // A GET whose reply body goes into the file at `target_path` (created or
     // truncated); the response's body stays empty.
@@ -48,6 +102,8 @@ public:
     // Set by the sign-in calls: their bodies never reach the log.
     bool credentials = false;
 
+    struct state;   // the handle, form and what the transfer collects
+
 private:
     struct transfer_result {
         int code = 0;
@@ -55,7 +111,6 @@ private:
         std::map<std::string, std::string> headers;
         std::int32_t status = 0;
     };
-    struct state;
 
     transfer_result get_response(int method, const std::string& download_target);
     std::string fields_text() const;

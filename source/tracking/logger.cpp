@@ -1,6 +1,7 @@
 #include "tracking/logger.h"
 
 #include <iterator>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -32,7 +33,65 @@ constexpr int max_name_attempts = 8;
 // ".wlg" and ".wlc" files, so it never picks up a half-written one.
 const char* const temporary_suffix = ".tmp";
 
+// Aside name of a temporary file that does not hold whole rows.
+const char* const damaged_suffix = ".damaged";
+
 bool is_activity_extension(const std::string& extension) { return extension == ".wlc" || extension == ".wlg"; }
+
+// Held while a file is under its temporary name and while stranded ones are
+// recovered, so a recovery never takes a file that is still being written.
+std::mutex& temporary_files_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether the bytes of a stranded file are a whole activity file.
+bool holds_whole_rows(const std::string& bytes, bool gzipped) {
+    std::string text = bytes;
+    if (gzipped) {
+        bool whole = false;
+        text = inflate_gzip(bytes, whole);
+        if (!whole) return false;
+    }
+    return ends_with(text, "\r\n");
+}
+
+// The whole file, or false when it cannot be read.
+bool read_whole_file(const std::string& path, std::string& bytes) {
+    filesystem::ifstream file(path, std::ios_base::binary);
+    if (!file.is_open()) return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+void recover_stranded_file(const std::string& path) {
+    const char* const tag = "[logger::recover_stranded_files] ";
+    const std::string final_path = path.substr(0, path.size() - std::string(temporary_suffix).size());
+    std::string bytes;
+    if (!read_whole_file(path, bytes)) {
+        debug_log::write(std::string(tag) + "Could not read " + path + "; left for a later try", log_mask::error);
+        return;
+    }
+    const bool whole = holds_whole_rows(bytes, filesystem::file_extension(final_path) == ".wlg");
+    const std::string target = whole ? final_path : final_path + damaged_suffix;
+    std::error_code error;
+    if (!platform::rename_without_replacing(to_wstr(path), to_wstr(target), error)) {
+        debug_log::write(std::string(tag) + "Could not rename " + path + " to " + target + ": " + error.message(),
+                         log_mask::error);
+        return;
+    }
+    if (whole) {
+        debug_log::write(std::string(tag) + "Recovered " + target + " (" + std::to_string(bytes.size()) + " bytes)",
+                         log_mask::service | log_mask::warning);
+    } else {
+        debug_log::write(std::string(tag) + path + " does not hold whole rows; kept aside as " + target,
+                         log_mask::error);
+    }
+}
 
 // Puts rows that could not be written back in front of the pending rows,
 // so their order is kept for the next file.
@@ -121,6 +180,7 @@ bool write_csv_string_to_wl_activities_file(const std::string& text) {
         debug_log::write(std::string(write_tag) + "Activity Path: " + path, log_mask::service);
 
         const std::string temporary_path = path + temporary_suffix;
+        std::lock_guard<std::mutex> temporary(temporary_files_lock());
         std::error_code error;
         if (!platform::create_synced_file(to_wstr(temporary_path), body, error)) {
             if (error == std::errc::file_exists) continue;
@@ -147,6 +207,24 @@ bool write_csv_string_to_wl_activities_file(const std::string& text) {
     }
     debug_log::write(std::string(write_tag) + "Every generated file name was taken.", log_mask::error);
     return false;
+}
+
+void recover_stranded_files() {
+    std::lock_guard<std::mutex> temporary(temporary_files_lock());
+    try {
+        const std::string folder = activities_folder();
+        for (const std::string& path : filesystem::list_directory(folder)) {
+            if (!ends_with(path, ".wlg" + std::string(temporary_suffix)) &&
+                !ends_with(path, ".wlc" + std::string(temporary_suffix)))
+                continue;
+            if (!filesystem::is_regular_file(path)) continue;
+            recover_stranded_file(path);
+        }
+    } catch (const std::exception& error) {
+        debug_log::write(std::string("[logger::recover_stranded_files] The activities folder is not usable: ") +
+                             error.what(),
+                         log_mask::error);
+    }
 }
 
 void prune_backups(activities_manager& manager) {

@@ -34,6 +34,15 @@ void write_current_log_to_disk(activities_manager& manager);
 // file-system error when the activities folder cannot be made.
 bool write_csv_string_to_wl_activities_file(const std::string& text);
 
+// Activity files that a killed write left under their temporary name
+// ("<uuid>.wlg.tmp", "<uuid>.wlc.tmp"). One that reads whole (a ".wlg.tmp"
+// one complete gzip member) and holds whole rows (its text ends in CR LF)
+// gets its final name, so the next push pass uploads it once. Any other is
+// renamed to "<uuid>.wlg.damaged" (".wlc.damaged"), which nothing uploads
+// or deletes, and logged. Runs at start and before each push pass; never
+// throws (a folder that cannot be listed is logged and left).
+void recover_stranded_files();
+
 // Deletes backup files (".wlc", ".wlg") aged 7 days and 1 second or more;
 // looks at most once an hour, and always at the first call of a run.
 void prune_backups(activities_manager& manager);

@@ -78,6 +78,7 @@ void pusher::shove() {
 
     post_system_timezone();
     client_events::send_pending();
+    logger::recover_stranded_files();
     logger::write_current_log_to_disk(*activities_);
 
     if (!settings_.is_activated()) {

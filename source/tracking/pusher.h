@@ -1,7 +1,8 @@
 #pragma once
 // The push pass: sends what the client has gathered to the web service.
 // One pass reports a changed identity and time zone, sends the queued usage
-// events, writes the pending activity rows to a file, uploads every activity
+// events, recovers activity files a killed write left under their temporary
+// name, writes the pending activity rows to a file, uploads every activity
 // file of the activities folder to the account and to each mirrored account,
 // backs each uploaded file up or deletes it, and prunes old backups.
 //

@@ -12,6 +12,7 @@
 #include "WLCore/debug_log.h"
 #include "WLCore/strings.h"
 #include "support/fakes/fake_clock.h"
+#include "support/fakes/fake_new_files.h"
 #include "support/installed.h"
 #include "support/config_guard.h"
 #include "support/time_zone_guard.h"
@@ -21,6 +22,8 @@ namespace {
 
 using tests::config_guard;
 using tests::time_zone_guard;
+using tests::fake_new_files;
+using tests::installed;
 
 constexpr std::int64_t second = ticks_per_second;
 // 2024-03-05 14:07:10 UTC, a Tuesday.
@@ -537,6 +540,22 @@ TEST_F(ConfigTest, InvalidTimeTextKeepsTheUnsetTimeAndIsLogged) {
     EXPECT_TRUE(contains(guard.log_text(), "[config:extract_ptime] could not parse ptime: Invalid Time"));
 }
 
+// A time before the calendar's range stays unset through a save and the
+// next start, instead of drifting.
+TEST_F(ConfigTest, TimeBeforeTheSupportedRangeIsUnsetAndStaysSoAcrossRestarts) {
+    time_zone_guard utc("UTC0");
+    config_guard guard;
+    guard.settings().set_last_update_check(5 * second);
+    guard.settings().load(parse(R"({"last_update_check":"1013-Dec-21 22:19:39"})"));
+    EXPECT_EQ(guard.settings().get_last_update_check(), invalid_time());
+    guard.settings().save();
+    for (int start = 0; start < 2; ++start) {
+        config& next = guard.restart();
+        EXPECT_EQ(next.get_last_update_check(), invalid_time()) << start;
+        next.save();
+    }
+}
+
 TEST_F(ConfigTest, TimeTextsAreReadAsLocalTime) {
     time_zone_guard eastern("EST5EDT");
     config_guard guard;
@@ -864,6 +883,29 @@ TEST_F(ConfigTest, SaveLeavesNoTemporaryFileBehind) {
     EXPECT_TRUE(config_guard::exists(guard.settings_file()));
     EXPECT_FALSE(config_guard::exists(guard.settings_file() + ".tmp"));
     EXPECT_TRUE(contains(config_guard::read_file(guard.settings_file()), "\"ux\":\"again\""));
+}
+
+// The settings file is synced before it is renamed into place and the
+// rename is made durable, as the activity files are: a power cut leaves the
+// old file or the new one, never an empty one.
+TEST_F(ConfigTest, SaveWritesASyncedFileAndMovesItInDurably) {
+    config_guard guard;
+    installed<fake_new_files> files;
+    guard.settings().set_ux("synced");
+    guard.settings().save();
+    const std::string target = guard.settings_file();
+    EXPECT_EQ(files.calls(), (std::vector<std::string>{"create " + target + ".tmp",
+                                                       "replace " + target + ".tmp " + target}));
+    EXPECT_TRUE(contains(config_guard::read_file(target), "\"ux\":\"synced\""));
+}
+
+TEST_F(ConfigTest, TemporaryFileThatACrashLeftDoesNotBlockTheNextSave) {
+    config_guard guard;
+    config_guard::write_file(guard.settings_file() + ".tmp", "{\"ux\":\"half");
+    guard.settings().set_ux("after crash");
+    guard.settings().save();
+    EXPECT_TRUE(contains(config_guard::read_file(guard.settings_file()), "\"ux\":\"after crash\""));
+    EXPECT_FALSE(config_guard::exists(guard.settings_file() + ".tmp"));
 }
 
 TEST_F(ConfigTest, FailedSaveKeepsTheOldFileAndIsLogged) {

@@ -108,11 +108,30 @@ TEST(TimeTest, TextWithoutAYearIsRefused) {
     EXPECT_TRUE(matched);
 }
 
-TEST(TimeTest, YearsOutsideTheRunTimeRangeAreRefused) {
+// A date the calendar cannot represent is no time at all, in every form and
+// every zone: it never drifts to one second before 1970.
+TEST(TimeTest, DatesOutsideTheCalendarsRangeReadAsInvalidTime) {
+    const struct {
+        const char* text;
+        const char* format;
+    } cases[] = {
+        {"1013-Dec-21 22:19:39", simple_time_format}, {"1968-06-01 00:00:00", api_time_format},
+        {"3003-01-01 00:00:00", api_time_format},     {"10131221T221939", iso_time_format},
+        {"1969-Dec-31 12:00:00", simple_time_format},
+    };
+    for (const char* zone : {"UTC0", "EST5EDT", "CET-1CEST"}) {
+        time_zone_guard guard(zone);
+        for (const auto& one : cases) {
+            bool matched = false;
+            EXPECT_EQ(time_from_string(one.text, one.format, matched), invalid_time()) << one.text << " " << zone;
+            EXPECT_TRUE(matched) << one.text;
+            // Written and read again, it stays what it is.
+            EXPECT_EQ(time_to_simple_string(time_from_string(one.text, one.format)), "Invalid Time") << one.text;
+        }
+    }
     time_zone_guard guard("UTC0");
-    EXPECT_EQ(time_from_string("1968-06-01 00:00:00", api_time_format), -10000000);
-    EXPECT_EQ(time_from_string("3003-01-01 00:00:00", api_time_format), -10000000);
     EXPECT_GT(time_from_string("3000-01-01 00:00:00", api_time_format), 0);
+    EXPECT_EQ(time_from_string("1970-01-01 00:00:01", api_time_format), ticks_per_second);
 }
 
 TEST(TimeTest, TimesBefore1970FailToPrint) {

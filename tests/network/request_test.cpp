@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -254,7 +256,7 @@ TEST_F(RequestTest, RedirectToPlainHttpIsNotFollowed) {
     reply.headers = {{"Location", "http://" + mock().plain_host() + "/messages"}};
     mock().script("POST", "/messages", reply);
     request r("/messages", mock().host(), "secret-key");
-    EXPECT_THROW(r.perform(method_post), WLCore::Network::CurlError);
+    EXPECT_THROW(r.perform(method_post), WLCore::Network::Exception);
     for (const auto& sent : mock().requests()) EXPECT_EQ("https", sent.scheme) << sent.target;
 }
 
@@ -308,9 +310,14 @@ TEST_F(RequestTest, ProxyServerWithoutAPortIsNotUsed) {
     EXPECT_EQ(1u, mock().requests("POST", "/messages").size());
 }
 
-TEST_F(RequestTest, WholeTransferIsCutAfterTenSeconds) {
+TEST_F(RequestTest, WholeTransferIsCutAtTheTotalTimeLimit) {
+    EXPECT_EQ(std::chrono::milliseconds(10000), network::request_limits().total_time);
+    EXPECT_EQ(std::chrono::milliseconds(3000), network::request_limits().connect_time);
+    network::request_limits limits;
+    limits.total_time = std::chrono::milliseconds(300);
+    scoped_request_limits shortened(limits);
     mock_reply reply = mock_reply::json({});
-    reply.delay_seconds = 20;
+    reply.delay_seconds = 5;
     mock().script("POST", "/messages", reply);
     request r("/messages", mock().host(), "k");
     try {
@@ -356,8 +363,11 @@ TEST_F(ConnectivityProbeTest, ResolveSendAndReceiveErrorsAskTheProbe) {
 }
 
 TEST_F(ConnectivityProbeTest, ProbeGivesUpWithinTheTransferLimit) {
+    network::request_limits limits;
+    limits.total_time = std::chrono::milliseconds(300);
+    scoped_request_limits shortened(limits);
     mock_reply slow = mock_reply::text("home", 200, "text/html");
-    slow.delay_seconds = 20;
+    slow.delay_seconds = 5;
     mock().script("GET", "/", slow);
     network::tests::set_connectivity_probe_address("http://" + mock().plain_host() + "/");
     EXPECT_EQ(get_string("status_error_internet_unavailable"), network::curl_status_text(6));

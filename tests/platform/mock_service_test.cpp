@@ -291,6 +291,36 @@ TEST_F(MockServiceTest, DelayedAndDroppedRepliesFailTheTransfer) {
     EXPECT_EQ(1u, mock().requests("POST", "/api/alerts").size());
 }
 
+TEST_F(MockServiceTest, HostileRepliesInflateFromASmallBodyAndEchoTheRequest) {
+    mock_reply bomb = mock_reply::text("start:");
+    bomb.inflate_to = 3u * 1024 * 1024;
+    mock().script("GET", "/qk_client", bomb);
+    transfer t;
+    t.path = "/qk_client";
+    outcome raw = run(t);
+    ASSERT_EQ(CURLE_OK, raw.code);
+    EXPECT_LT(raw.body.size(), 64u * 1024) << "sent compressed";
+    t.decode = true;
+    const outcome decoded = run(t);
+    ASSERT_EQ(CURLE_OK, decoded.code);
+    EXPECT_EQ(bomb.inflate_to, decoded.body.size());
+    EXPECT_EQ(0u, decoded.body.find("start:"));
+
+    mock_reply echo = mock_reply::text("seen: ", 400);
+    echo.echo_request = true;
+    mock().script("POST", "/collect", echo);
+    transfer post;
+    post.method = "POST";
+    post.path = "/collect";
+    post.headers = {"Authorization: Bearer: key-in-header"};
+    post.body = "account_key=key-in-body";
+    const outcome echoed = run(post);
+    EXPECT_EQ(400, echoed.status);
+    EXPECT_EQ(0u, echoed.body.find("seen: "));
+    EXPECT_NE(std::string::npos, echoed.body.find("key-in-header"));
+    EXPECT_NE(std::string::npos, echoed.body.find("account_key=key-in-body"));
+}
+
 TEST_F(MockServiceTest, CertificateIsTrustedOnlyThroughTheTestCa) {
     transfer t;
     t.path = "/qk_client";

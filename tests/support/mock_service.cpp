@@ -453,6 +453,12 @@ mock_reply mock_reply::text(const std::string& body, int status, const std::stri
     return reply;
 }
 
+mock_reply mock_reply::redirect(int status, const std::string& location) {
+    mock_reply reply = text(std::string(), status);
+    reply.headers = {{"Location", location}};
+    return reply;
+}
+
 std::string mock_request::header(const std::string& name) const {
     const std::string wanted = lower(name);
     for (const auto& h : headers)
@@ -578,7 +584,9 @@ void mock_service::script(const std::string& method, const std::string& path, co
                        {"gzip", reply.gzip},
                        {"delay", reply.delay_seconds},
                        {"times", reply.times},
-                       {"drop", reply.drop_connection}};
+                       {"drop", reply.drop_connection},
+                       {"inflate_to", reply.inflate_to},
+                       {"echo", reply.echo_request}};
     control("POST", "/replies", reply_script.dump());
 }
 

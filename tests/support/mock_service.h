@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -53,6 +54,12 @@ struct mock_reply {
     double delay_seconds = 0;       // wait before answering, at most 60 s
     bool drop_connection = false;   // close the connection without answering
     int times = 0;                  // 0: until reset or replaced; N: the next N requests
+    // Hostile replies.
+    std::uint64_t inflate_to = 0;   // > 0: body padded with zeros to this size, sent gzip-encoded
+    bool echo_request = false;      // the request's header lines and body follow the body
+
+    // A redirect (no body) to `location`.
+    static mock_reply redirect(int status, const std::string& location);
 
     static mock_reply json(const nlohmann::json& body, int status = 200);
     static mock_reply text(const std::string& body, int status = 200,

@@ -17,6 +17,22 @@
 namespace wl {
 namespace tests {
 
+// The request layer's limits for one scope (tests shorten the time-outs and
+// sizes); the ones before come back at its end.
+class scoped_request_limits {
+public:
+    explicit scoped_request_limits(const network::request_limits& limits)
+        : saved_(network::current_request_limits()) {
+        network::set_request_limits(limits);
+    }
+    ~scoped_request_limits() { network::set_request_limits(saved_); }
+    scoped_request_limits(const scoped_request_limits&) = delete;
+    scoped_request_limits& operator=(const scoped_request_limits&) = delete;
+
+private:
+    network::request_limits saved_;
+};
+
 class network_test : public mock_service_test {
 protected:
     void SetUp() override {

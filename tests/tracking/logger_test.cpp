@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "WLCore/gzip.h"
 #include "WLCore/wl_utf8.h"
 #include "support/fakes/fake_clock.h"
 #include "support/installed.h"
@@ -219,6 +220,65 @@ TEST_F(LoggerTest, AnExistingFileOfTheSameNameIsNeverOverwritten) {
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(content_of(fresh[0]), row(1));
     EXPECT_EQ(pending(), 0u);
+}
+
+// A killed write leaves a complete or a cut temporary file: the complete one
+// takes its final name (the uploader takes it once), any other is kept aside
+// under a name nothing uploads or deletes.
+TEST_F(LoggerTest, StrandedTemporaryFilesOfWholeRowsAreRecoveredAndOthersKeptAside) {
+    const std::string rows = row(1) + row(2);
+    std::vector<char> buffer(rows.size() * 2);
+    std::size_t size = buffer.size();
+    ASSERT_TRUE(wl::compress_string_gzip(rows, buffer.data(), size));
+    const std::string gzipped(buffer.data(), size);
+    std::vector<char> cut_rows_buffer(rows.size() * 2);
+    std::size_t cut_rows_size = cut_rows_buffer.size();
+    ASSERT_TRUE(wl::compress_string_gzip(rows.substr(0, rows.size() - 5), cut_rows_buffer.data(), cut_rows_size));
+    const struct {
+        std::string uuid;
+        std::string extension;
+        std::string bytes;
+        bool recovered;
+    } cases[] = {
+        {"0a1b2c3d-0000-4000-8000-000000000001", ".wlg", gzipped, true},
+        {"0a1b2c3d-0000-4000-8000-000000000002", ".wlc", rows, true},
+        // The gzip member cut short, or with bytes after it.
+        {"0a1b2c3d-0000-4000-8000-000000000003", ".wlg", gzipped.substr(0, gzipped.size() - 3), false},
+        {"0a1b2c3d-0000-4000-8000-000000000004", ".wlg", gzipped + "x", false},
+        // Whole gzip of a last row that ends in the middle.
+        {"0a1b2c3d-0000-4000-8000-000000000005", ".wlg", std::string(cut_rows_buffer.data(), cut_rows_size), false},
+        {"0a1b2c3d-0000-4000-8000-000000000006", ".wlc", rows.substr(0, rows.size() - 1), false},
+        {"0a1b2c3d-0000-4000-8000-000000000007", ".wlc", "", false},
+    };
+    for (const auto& one : cases)
+        folder_.temp().write_file("Wendlow/activities/" + one.uuid + one.extension + ".tmp", one.bytes);
+    // Not an activity file's temporary name: never touched.
+    folder_.temp().write_file("Wendlow/activities/other.tmp", "other");
+
+    wl::logger::recover_stranded_files();
+
+    for (const auto& one : cases) {
+        const std::string name = one.uuid + one.extension;
+        EXPECT_FALSE(folder_.temp().exists("Wendlow/activities/" + name + ".tmp")) << name;
+        const std::string kept = one.recovered ? name : name + ".damaged";
+        EXPECT_TRUE(folder_.temp().exists("Wendlow/activities/" + kept)) << kept;
+        EXPECT_EQ(one.bytes, read(activities() + "/" + kept)) << kept << " changed";
+        if (!one.recovered) {
+            EXPECT_FALSE(folder_.temp().exists("Wendlow/activities/" + name)) << name;
+        }
+    }
+    EXPECT_EQ("other", read(activities() + "/other.tmp"));
+    EXPECT_NE(log_text().find("does not hold whole rows; kept aside"), std::string::npos);
+
+    // A second run finds nothing more to do.
+    const std::vector<std::string> before = activity_files();
+    wl::logger::recover_stranded_files();
+    EXPECT_EQ(before, activity_files());
+}
+
+TEST_F(LoggerTest, RecoveryWithoutAUsableActivitiesFolderLogsAndNeverThrows) {
+    folder_.temp().write_file("Wendlow/activities", "not a folder");
+    EXPECT_NO_THROW(wl::logger::recover_stranded_files());
 }
 
 TEST_F(LoggerTest, RowsOfAFileThatCannotBeWrittenStayPendingInOrderForTheNextWrite) {

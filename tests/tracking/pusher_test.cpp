@@ -180,6 +180,16 @@ TEST_F(PusherTest, PendingRowsBecomeAFileThatTheSamePassUploads) {
     EXPECT_TRUE(std::filesystem::is_empty(platform::system_path(to_wstr(full_path("Wendlow/activities")))));
 }
 
+TEST_F(PusherTest, StrandedWholeTemporaryFileIsUploadedOnceAndACutOneIsKeptAside) {
+    activity_file(uuid_a + ".wlc.tmp", "chrome.exe,DESKTOP-7\r\n");
+    activity_file(uuid_b + ".wlc.tmp", "chrome.exe,DESK");
+    push.shove();
+    push.shove();
+    EXPECT_EQ((std::map<std::string, int>{{uuid_a, 1}}), upload_counts());
+    EXPECT_FALSE(exists(in_activities(uuid_a + ".wlc")));
+    EXPECT_TRUE(exists(in_activities(uuid_b + ".wlc.damaged")));
+}
+
 TEST_F(PusherTest, FailedUploadKeepsTheFileAndThePassGoesOn) {
     activity_file(uuid_a + ".wlg");
     activity_file(uuid_b + ".wlc");

@@ -30,7 +30,7 @@ void sync_folder(const std::string& folder) {
 
 }  // namespace
 
-bool create_synced_file(const wide_string& path, const std::string& bytes, std::error_code& error) {
+bool system_create_synced_file(const wide_string& path, const std::string& bytes, std::error_code& error) {
     error.clear();
     const std::string target = unicode::utf8_from_utf16(path);
     const int handle = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -61,7 +61,7 @@ bool create_synced_file(const wide_string& path, const std::string& bytes, std::
     return true;
 }
 
-bool rename_without_replacing(const wide_string& from, const wide_string& to, std::error_code& error) {
+bool system_rename_without_replacing(const wide_string& from, const wide_string& to, std::error_code& error) {
     error.clear();
     const std::string source = unicode::utf8_from_utf16(from);
     const std::string target = unicode::utf8_from_utf16(to);
@@ -80,6 +80,18 @@ bool rename_without_replacing(const wide_string& from, const wide_string& to, st
         return false;
     }
     ::unlink(source.c_str());
+    sync_folder(folder_of(target));
+    return true;
+}
+
+bool system_replace_synced(const wide_string& from, const wide_string& to, std::error_code& error) {
+    error.clear();
+    const std::string source = unicode::utf8_from_utf16(from);
+    const std::string target = unicode::utf8_from_utf16(to);
+    if (::rename(source.c_str(), target.c_str()) != 0) {
+        error = last_error();
+        return false;
+    }
     sync_folder(folder_of(target));
     return true;
 }

@@ -15,7 +15,7 @@ std::error_code error_of(DWORD code) {
 
 }  // namespace
 
-bool create_synced_file(const wide_string& path, const std::string& bytes, std::error_code& error) {
+bool system_create_synced_file(const wide_string& path, const std::string& bytes, std::error_code& error) {
     error.clear();
     HANDLE file = CreateFileW(native(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -46,10 +46,20 @@ bool create_synced_file(const wide_string& path, const std::string& bytes, std::
     return true;
 }
 
-bool rename_without_replacing(const wide_string& from, const wide_string& to, std::error_code& error) {
+bool system_rename_without_replacing(const wide_string& from, const wide_string& to, std::error_code& error) {
     error.clear();
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
     if (!MoveFileExW(native(from), native(to), MOVEFILE_WRITE_THROUGH)) {
+        error = error_of(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool system_replace_synced(const wide_string& from, const wide_string& to, std::error_code& error) {
+    error.clear();
+    // Write-through: the call returns once the move is on the disk.
+    if (!MoveFileExW(native(from), native(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         error = error_of(GetLastError());
         return false;
     }

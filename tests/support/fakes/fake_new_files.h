@@ -1,0 +1,59 @@
+#pragma once
+// The new-file service for tests: does what the system's does and records
+// each call, so a test can see that a file was written synced and renamed
+// durably.
+//
+//     wl::tests::installed<wl::tests::fake_new_files> files;
+//     ... save ...
+//     files.calls();   // {"create <path>", "replace <from> <to>"}
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/new_files.h"
+#include "platform/unicode.h"
+
+namespace wl {
+namespace tests {
+
+class fake_new_files : public platform::new_files_service {
+public:
+    using service = platform::new_files_service;
+
+    bool create_synced_file(const wide_string& path, const std::string& bytes,
+                            std::error_code& error) override {
+        record("create " + text(path));
+        return platform::system_create_synced_file(path, bytes, error);
+    }
+    bool rename_without_replacing(const wide_string& from, const wide_string& to,
+                                  std::error_code& error) override {
+        record("rename " + text(from) + " " + text(to));
+        return platform::system_rename_without_replacing(from, to, error);
+    }
+    bool replace_synced(const wide_string& from, const wide_string& to,
+                        std::error_code& error) override {
+        record("replace " + text(from) + " " + text(to));
+        return platform::system_replace_synced(from, to, error);
+    }
+
+    // Each call so far, in order: "create <path>", "rename <from> <to>",
+    // "replace <from> <to>" (UTF-8 paths).
+    std::vector<std::string> calls() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
+
+private:
+    static std::string text(const wide_string& path) { return platform::unicode::utf8_from_utf16(path); }
+    void record(const std::string& call) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_.push_back(call);
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+}  // namespace tests
+}  // namespace wl
