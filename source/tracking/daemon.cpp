@@ -59,7 +59,9 @@ daemon::daemon(config& settings, parts owned)
       activities_(owned.activities ? std::move(owned.activities) : std::make_shared<activities_manager>()),
       scanner_(owned.scanner ? std::move(owned.scanner) : std::make_unique<idle_scan>()),
       pusher_(owned.pusher ? std::move(owned.pusher) : std::make_unique<idle_push>()),
-      puller_(owned.puller ? std::move(owned.puller) : std::make_unique<idle_pull>()) {
+      puller_(owned.puller ? std::move(owned.puller) : std::make_unique<idle_pull>()),
+      start_extension_server_(std::move(owned.start_extension_server)),
+      stop_extension_server_(std::move(owned.stop_extension_server)) {
     debug_log::write("[daemon::ctor] Creating new daemon instance", log_mask::service);
     network::initialise_for_process();
 }
@@ -74,8 +76,16 @@ daemon::~daemon() {
 }
 
 void daemon::start() {
-    // The Assistant page cache is prepared here once it is part of the
-    // client; the extension server likewise starts here.
+    // The Assistant page cache is prepared here once the client has one.
+    if (start_extension_server_) {
+        extension_server_held_ = start_extension_server_();
+        if (!extension_server_held_) {
+            debug_log::write(
+                "[websocket_server] Could not start the extension server at launch; it will be retried when a "
+                "browser is scanned",
+                log_mask::error | log_mask::url_capture);
+        }
+    }
     scanning_slot.start([this] { continuous_scanning(); });
     debug_log::write("  Scanner Started", log_mask::scan);
     pushing_slot.start([this] { continuous_pushing(); });
@@ -107,6 +117,12 @@ void daemon::stop() {
         debug_log::write(caught_text("[daemon::stop]"), log_mask::error);
     }
     scanner_.reset();
+}
+
+void daemon::stop_extension_server() {
+    if (!extension_server_held_) return;
+    extension_server_held_ = false;
+    if (stop_extension_server_) stop_extension_server_();
 }
 
 void daemon::wake_pulling() { pulling_slot.wake(); }

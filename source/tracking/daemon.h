@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,10 @@ public:
         std::unique_ptr<scan_work> scanner;
         std::unique_ptr<push_work> pusher;
         std::unique_ptr<pull_work> puller;
+        // The extension server's start (true when it runs) and stop; none:
+        // the daemon runs without one.
+        std::function<bool()> start_extension_server;
+        std::function<void()> stop_extension_server;
     };
     // A new activities manager with the scanner, wl::pusher and the puller
     // over it and the settings object.
@@ -81,9 +86,14 @@ public:
     // stopped (stop()) before.
     virtual ~daemon();
 
-    // The start-up steps, then the scanning, pushing and pulling threads in
-    // that order. Throws std::system_error when a thread cannot be created.
+    // The start-up steps (the extension server; a failure to start it is
+    // logged and the start goes on), then the scanning, pushing and pulling
+    // threads in that order. Throws std::system_error when a thread cannot
+    // be created.
     void start();
+    // Gives back the extension server's start that start() took, if it took
+    // one. The program entry calls it after stop().
+    void stop_extension_server();
 
     // The shut-down of the threads, in order: clear `running`; stop the
     // pulling, pushing and scanning slots; join them in the same order,
@@ -145,6 +155,9 @@ private:
     std::unique_ptr<scan_work> scanner_;
     std::unique_ptr<push_work> pusher_;
     std::unique_ptr<pull_work> puller_;
+    std::function<bool()> start_extension_server_;
+    std::function<void()> stop_extension_server_;
+    bool extension_server_held_ = false;
     std::atomic<bool> left_behind_{false};
     bool stopped_ = false;
 };

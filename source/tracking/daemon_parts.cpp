@@ -5,6 +5,7 @@
 #include "WLCore/config.h"
 #include "tracking/activities_manager.h"
 #include "tracking/daemon.h"
+#include "tracking/extension_server.h"
 #include "tracking/pusher.h"
 
 namespace wl {
@@ -25,6 +26,8 @@ daemon::parts daemon::make_parts(config& settings) {
     parts made;
     made.activities = std::make_shared<activities_manager>();
     made.pusher = std::make_unique<pusher_work>(made.activities, settings);
+    made.start_extension_server = [] { return wl::start_extension_server(); };
+    made.stop_extension_server = [] { wl::stop_extension_server(); };
     // The scanner and the puller plug in here; until then their threads run
     // their loops with passes that do nothing (the pulling loop still checks
     // the sign-in every cycle).
