@@ -1,6 +1,7 @@
 // The program entry. For now it brings up the core services in their start
 // order: the debug log, the settings object, the crash reporter and the
-// built-in self-tests, and reports where the client keeps its files.
+// built-in self-tests, reports where the client keeps its files and creates
+// the UI object.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -15,6 +16,7 @@
 #include "network/api.h"
 #include "tracking/logger.h"
 #include "tracking/self_test_suite.h"
+#include "ui_core/ui.h"
 #include "platform/version.h"
 
 namespace {
@@ -34,6 +36,12 @@ int run() {
     std::printf("Temp Path: %s\n", wl::windows_system::get_temp_path().c_str());
     std::printf("Config Path: %s\n", wl::data_folder().c_str());
     std::printf("Debug log: %s\n", wl::debug_log_path().c_str());
+
+    // The UI object; without a desktop shell it is the headless UI, which
+    // prints the status line, alerts and notices to the terminal.
+    wl::ui::instance();
+    wl::debug_log::write("  Gui Started", wl::log_mask::always);
+    wl::debug_log::write("  Gui Stopped\n", wl::log_mask::always);
 
     wl::close_crash_reporter();
     wl::debug_log::write("***** Exiting Wendlow *****\n", wl::log_mask::always);

@@ -8,6 +8,7 @@
 
 #include "network/network_exceptions.h"
 #include "network/request.h"
+#include "WLCore/wl_dynamic_structure.h"
 
 #include <nlohmann/json.hpp>
 
@@ -176,6 +177,91 @@ BlockListResult get_blocked_list(bool focus, std::int32_t duration_minutes, cons
 // POST /api/resource/users/settings: the Strict Focus setting (allow = not
 // Strict Focus); any 2xx status is success.
 void set_allow_fs_escape(const std::string& data_key, bool allow);
+
+// ---------------------------------------------------------------------------
+// Settings, messages, alerts, client version and browser support
+// (api_pull.cpp). Each uses the account key that the settings object holds.
+// ---------------------------------------------------------------------------
+
+struct MessagesResult {
+    std::vector<std::int32_t> messages;  // message codes in reply order
+    UserGlobalState global_state;        // the empty state when the reply has none
+};
+
+struct Alert {
+    std::string message;
+    std::string link;  // an address, or empty
+};
+
+struct AlertsResult {
+    std::vector<Alert> alerts;  // in reply order
+};
+
+struct ClientVersion {
+    std::int32_t major = 0;
+    std::int32_t minor = 0;
+    std::int32_t revision = 0;
+    std::int32_t build = 0;
+};
+
+// POST <api host>/config: the reply's member "config" (null when absent).
+wl::DynamicStructure get_config();
+// POST <api host>/messages: the message codes and the user global state.
+MessagesResult get_messages();
+// POST /api/alerts: every alert, split into its text and its address.
+AlertsResult get_alerts();
+// POST /client_version/wlx: the newest released client version.
+ClientVersion get_released_client_version();
+// GET /api/client_browser_support: the whole browser-support table.
+wl::DynamicStructure get_browser_support_list();
+
+// An alert text "A`L`B" whose L holds "://" gives the message "AB" and the
+// link L; any other text is the message itself with no link.
+Alert split_alert(const std::string& text);
+
+// ---------------------------------------------------------------------------
+// Notifications, page requests and downloads (api_notifications.cpp,
+// api_downloads.cpp)
+// ---------------------------------------------------------------------------
+
+struct MeetingInfo {
+    std::string expires_at;   // as the service wrote it
+    std::string meeting_url;
+};
+
+struct WebNotification {
+    std::string subject;
+    std::string body;
+    std::uint64_t id = 0;
+    std::optional<MeetingInfo> meeting;  // only for an "icon" of "meeting" with both texts
+};
+
+// GET /api/resource/web_notifications?filter=unread.
+std::vector<WebNotification> get_unread_web_notifications(const std::string& data_key);
+
+// POST <path> with the page's JSON body; 201 expected; the reply whole.
+nlohmann::json post_webview_ajax_request(const std::string& data_key, const std::string& path,
+                                         const nlohmann::json& body);
+
+// GET <path> on the web host into `target_path`. The bytes arrive in a new
+// file beside the target and replace it only once the transfer is complete
+// and the status is 200; a failed download leaves no partial file behind.
+void download_file(const std::string& path, const std::string& target_path);
+
+// GET /qk_client (the Assistant page) into `target_path`, as download_file.
+void cache_wlx_assistant_html(const std::string& data_key, const std::string& target_path);
+
+// True for an absolute http or https address, the only addresses from the
+// service that the client opens.
+bool is_openable_service_address(const std::string& address);
+
+#if defined(WENDLOW_TEST_SEAMS)
+namespace tests {
+// The limits of the two downloads above (wl::network::download_options()
+// unless a test sets others).
+void set_download_limits(const wl::network::download_options& limits);
+}  // namespace tests
+#endif
 
 }  // namespace API
 }  // namespace Network

@@ -228,6 +228,14 @@ size_t append_body(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
+// A download replaces the total time limit of an ordinary call with its own
+// (set after it, so these win).
+void apply_download_limits(CURL* handle, const download_options& limits) {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, limits.max_seconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes_per_second);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits.low_speed_seconds);
+}
+
 size_t write_download(char* data, size_t size, size_t count, void* user) {
     auto& s = *static_cast<request::state*>(user);
     const size_t length = size * count;
@@ -440,6 +448,7 @@ request::transfer_result request::get_response(int method, const std::string& do
                 }
                 s.download = file.get();
                 curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write_download);
+                apply_download_limits(handle, download_limits_);
             } else {
                 curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, append_body);
             }
@@ -521,7 +530,8 @@ response request::perform(int method) {
     return reply;
 }
 
-response request::perform_download_request(const std::string& target_path) {
+response request::perform_download_request(const std::string& target_path, const download_options& limits) {
+    download_limits_ = limits;
     transfer_result result = get_response(method_get, target_path);
     if (result.code != CURLE_OK) {
         wl::debug_log::write(

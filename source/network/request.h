@@ -28,7 +28,7 @@ struct response {
 // there and fails as a failure inside this layer.
 struct request_limits {
     std::chrono::milliseconds connect_time{3000};
-    std::chrono::milliseconds total_time{10000};   // downloads included
+    std::chrono::milliseconds total_time{10000};   // ordinary calls; downloads: download_options
     // Decoded reply body kept in memory by an ordinary call (the largest
     // real replies, the browser-support table and the messages, are far
     // smaller).
@@ -66,6 +66,16 @@ void add_secret(std::vector<std::string>& secrets, const std::string& value);
 constexpr std::size_t longest_credential = 4096;
 bool is_plain_credential(const std::string& value);
 
+// What bounds a download in place of an ordinary call's total time limit:
+// a transfer slower than `low_speed_bytes_per_second` for
+// `low_speed_seconds` in a row ends, and so does one that lasts longer than
+// `max_seconds`. The connect limit stays that of every call.
+struct download_options {
+    long low_speed_bytes_per_second = 1024;
+    long low_speed_seconds = 30;
+    long max_seconds = 2 * 60 * 60;
+};
+
 // Methods of request::perform.
 enum request_method : int { method_get = 0, method_post = 1 };
 
@@ -95,7 +105,8 @@ public:
     response perform(int method);
     // A GET whose reply body goes into the file at `target_path` (created or
     // truncated); the response's body stays empty.
-    response perform_download_request(const std::string& target_path);
+    response perform_download_request(const std::string& target_path,
+                                      const download_options& limits = download_options());
 
     // Request body; when set, a POST sends it in place of the form.
     std::string _body;
@@ -117,6 +128,7 @@ private:
     std::string shown(const std::string& text) const;
 
     std::unique_ptr<state> state_;
+    download_options download_limits_;
 };
 
 // The status-line text for a libcurl result code. Codes 6, 55 and 56 cost

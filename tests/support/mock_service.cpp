@@ -586,7 +586,9 @@ void mock_service::script(const std::string& method, const std::string& path, co
                        {"times", reply.times},
                        {"drop", reply.drop_connection},
                        {"inflate_to", reply.inflate_to},
-                       {"echo", reply.echo_request}};
+                       {"echo", reply.echo_request},
+                       {"stall_after", reply.stall_after_bytes},
+                       {"stall", reply.stall_seconds}};
     control("POST", "/replies", reply_script.dump());
 }
 

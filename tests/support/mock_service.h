@@ -54,6 +54,10 @@ struct mock_reply {
     double delay_seconds = 0;       // wait before answering, at most 60 s
     bool drop_connection = false;   // close the connection without answering
     int times = 0;                  // 0: until reset or replaced; N: the next N requests
+    // A body that stops: the headers and the first stall_after_bytes bytes,
+    // then a pause of stall_seconds (at most 60 s), then the rest.
+    int stall_after_bytes = 0;
+    double stall_seconds = 0;
     // Hostile replies.
     std::uint64_t inflate_to = 0;   // > 0: body padded with zeros to this size, sent gzip-encoded
     bool echo_request = false;      // the request's header lines and body follow the body

@@ -1,0 +1,159 @@
+#include "ui_core/ui.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "WLCore/debug_log.h"
+#include "platform/version.h"
+
+namespace wl {
+
+namespace {
+
+// The process's own object and how to make it. The first instance() call
+// happens on the main thread before any worker exists; the mutex only
+// keeps a stray early call from another thread from racing it.
+std::mutex& creation_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::unique_ptr<ui>& own_instance() {
+    static std::unique_ptr<ui> object;
+    return object;
+}
+ui::factory& installed_factory() {
+    static ui::factory make;
+    return make;
+}
+std::atomic<ui*>& created() {
+    static std::atomic<ui*> object{nullptr};
+    return object;
+}
+std::atomic<ui*>& test_instance() {
+    static std::atomic<ui*> object{nullptr};
+    return object;
+}
+
+}  // namespace
+
+// Defined with the headless UI: the object instance() makes when the
+// program entry installed no factory.
+std::unique_ptr<ui> make_default_ui();
+
+ui& ui::instance() {
+    if (ui* replacement = test_instance().load(std::memory_order_acquire)) {
+        return *replacement;
+    }
+    if (ui* object = created().load(std::memory_order_acquire)) {
+        return *object;
+    }
+    std::lock_guard<std::mutex> lock(creation_mutex());
+    if (ui* object = created().load(std::memory_order_acquire)) {
+        return *object;
+    }
+    std::unique_ptr<ui> object = installed_factory() ? installed_factory()() : make_default_ui();
+    if (!object) {
+        throw std::logic_error("the UI factory made no object");
+    }
+    own_instance() = std::move(object);
+    created().store(own_instance().get(), std::memory_order_release);
+    own_instance()->InitInstance();
+    return *own_instance();
+}
+
+void ui::set_factory(factory make) {
+    std::lock_guard<std::mutex> lock(creation_mutex());
+    installed_factory() = std::move(make);
+}
+
+#if defined(WENDLOW_TEST_SEAMS)
+void ui::set_test_instance(ui* replacement) { test_instance().store(replacement, std::memory_order_release); }
+#endif
+
+ui::ui() : _config(config::instance()), _away_start(invalid_time()) {
+    debug_log::write("[common_ui]ctor", log_mask::lifetime);
+}
+
+ui::~ui() { debug_log::write("[common_ui]dtor", log_mask::lifetime); }
+
+void ui::queue_event(const ui_event& event) {
+    std::size_t size = 0;
+    {
+        std::lock_guard<std::mutex> lock(_event_queue_mutex);
+        if (_event_queue.size() >= max_queued) {
+            _event_queue.pop_front();
+        }
+        _event_queue.push_back(event);
+        size = _event_queue.size();
+    }
+    debug_log::write("[WLALERT] ui::queue_event(\"" + std::to_string(event.kind) + "\") size is now: " +
+                         std::to_string(size),
+                     log_mask::user_interface);
+}
+
+ui_event ui::pop_event() {
+    ui_event event;
+    {
+        std::lock_guard<std::mutex> lock(_event_queue_mutex);
+        if (_event_queue.empty()) {
+            return event;
+        }
+        event = std::move(_event_queue.front());
+        _event_queue.pop_front();
+    }
+    event_popped(event);
+    return event;
+}
+
+void ui::queue_alert_message(const std::string& text) {
+    debug_log::write("Join Meeting: Queued Alert Message", log_mask::user_3);
+    std::size_t size = 0;
+    {
+        std::lock_guard<std::mutex> lock(_alert_queue_mutex);
+        if (_alert_queue.size() >= max_queued) {
+            _alert_queue.pop_front();
+        }
+        _alert_queue.push_back(text);
+        size = _alert_queue.size();
+    }
+    debug_log::write("[WLALERT] ui::queue_alert_message(\"" + text + "\") size is now: " + std::to_string(size),
+                     log_mask::user_interface);
+}
+
+std::optional<std::string> ui::pop_alert_message() {
+    std::lock_guard<std::mutex> lock(_alert_queue_mutex);
+    if (_alert_queue.empty()) {
+        return std::nullopt;
+    }
+    std::string text = std::move(_alert_queue.front());
+    _alert_queue.pop_front();
+    return text;
+}
+
+std::size_t ui::queued_event_count() {
+    std::lock_guard<std::mutex> lock(_event_queue_mutex);
+    return _event_queue.size();
+}
+
+std::size_t ui::queued_alert_count() {
+    std::lock_guard<std::mutex> lock(_alert_queue_mutex);
+    return _alert_queue.size();
+}
+
+void ui::send_js(const std::string& script) {
+    ui_event event;
+    event.kind = UI_EVENT_SEND_JS;
+    event.script = script;
+    instance().queue_event(event);
+}
+
+void ui::on_window_ready() {
+    _initialized = true;
+    _config.set_last_version_launched(client_version);
+    _config.save();
+    if (should_open_assistant_on_ready() || !_config.is_authenticated()) {
+        show_assistant_window();
+    }
+}
+
+}  // namespace wl
