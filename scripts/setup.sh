@@ -15,6 +15,9 @@ packages=(
   # Windows build, and running its tests
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth
+  # the grabber benchmark (scripts/bench-grabber.sh): instruction counts, a
+  # window manager that marks the active window, xprop for get-windows
+  valgrind openbox x11-utils
 )
 
 missing=()

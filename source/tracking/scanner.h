@@ -1,0 +1,67 @@
+#pragma once
+// The scanner: once per scan interval it looks at the window in front and
+// turns what it sees into activity records (scan_step.h holds the rules).
+// Completed rows go to the activities logger; a new record reads the
+// process, title, version, identity and browser address, and opens the
+// block page of an application the focus session blocks.
+//
+// Runs on the scanning thread only; created on the main thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "WLCore/noncopyable.h"
+#include "platform/wait.h"
+#include "tracking/activities_manager.h"
+#include "tracking/grabber.h"
+#include "tracking/scan_step.h"
+
+namespace wl {
+
+class config;
+
+class scanner : public noncopyable {
+public:
+    // Opens an address in the user's browser (the UI's ux_open_url).
+    using url_opener = std::function<void(const std::string&)>;
+
+    // With the platform's grabber.
+    explicit scanner(std::shared_ptr<activities_manager> manager);
+    // With a grabber of the caller's (tests give one over the scripted window).
+    scanner(std::shared_ptr<activities_manager> manager, std::unique_ptr<grabber> source);
+    // Completes the open record first (see complete_open_record).
+    ~scanner();
+
+    // One scan step. May throw; the scanning thread catches.
+    void scan();
+
+    // Completes the open record and hands its row to the logger, so that the
+    // final write at exit, or after the scanning thread gave up, holds it.
+    // Nothing happens when no record is open. Does not throw.
+    void complete_open_record();
+
+    // Where block pages are opened; the UI's ux_open_url by default.
+    void set_url_opener(url_opener opener);
+
+    const scan_step& state() const { return step_; }
+
+private:
+    // Reads the process id and the title under the held look.
+    scan_sample look();
+    // One record start, with the scan's sample or (null) a new look; true
+    // when its address was "ERROR" and the start is to run again a second
+    // later.
+    bool start_record(const scan_sample* seen);
+    void hand_over(const std::vector<completed_row>& rows);
+
+    config& settings_;
+    std::shared_ptr<activities_manager> manager_;
+    std::unique_ptr<grabber> grabber_;
+    scan_step step_;
+    url_opener open_url_;
+    // The wait before an "ERROR" address is read again.
+    platform::wait_signal retry_wait_;
+};
+
+}  // namespace wl
