@@ -19,6 +19,10 @@ public:
     void listen() override {
         sigset_t set = signals();
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        // A signal ignored on entry (a background job of a shell) would never
+        // be seen: blocked, it is taken like any other.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
         listening_.store(true);
     }
 
