@@ -194,8 +194,7 @@ protected:
         settings().set_data_key("data-key-1");
     }
 
-    daemon& make(std::function<void()> on_complete = nullptr) {
-        daemon::parts parts;
+    daemon& make(std::function<void()> on_complete = nullptr, daemon::parts parts = daemon::parts()) {
         parts.activities = std::make_shared<activities_manager>();
         parts.scanner = std::make_unique<recording_scan>(events, scans, std::move(on_complete));
         parts.pusher = std::make_unique<recording_push>(events, pushes);
@@ -624,6 +623,43 @@ TEST_F(DaemonTest, AThreadStuckInAPassIsLeftBehindAfterTheLimitAndTheStopGoesOn)
     stuck_changed.notify_all();
     for (int spin = 0; spin < 20000000 && under_test->pushing_slot.running(); ++spin) std::this_thread::yield();
     EXPECT_FALSE(under_test->pushing_slot.running());
+}
+
+}  // namespace
+}  // namespace tests
+}  // namespace wl
+
+namespace wl {
+namespace tests {
+namespace {
+
+TEST_F(DaemonTest, AnExtensionServerThatDoesNotStartIsLoggedAndNotGivenBack) {
+    int stops = 0;
+    daemon::parts parts;
+    parts.start_extension_server = [] { return false; };
+    parts.stop_extension_server = [&] { ++stops; };
+    make(nullptr, std::move(parts)).start();
+    EXPECT_TRUE(under_test->scanning_slot.started()) << "the start goes on";
+    under_test->stop();
+    under_test->stop_extension_server();
+    EXPECT_EQ(stops, 0) << "a start it did not take is not given back";
+    EXPECT_NE(guard.log_text().find(":514:[websocket_server] Could not start the extension server at launch; it will be "
+                                    "retried when a browser is scanned\n"),
+              std::string::npos);
+}
+
+TEST_F(DaemonTest, TheExtensionServerStartIsGivenBackOnce) {
+    int starts = 0;
+    int stops = 0;
+    daemon::parts parts;
+    parts.start_extension_server = [&] { return ++starts > 0; };
+    parts.stop_extension_server = [&] { ++stops; };
+    make(nullptr, std::move(parts)).start();
+    EXPECT_EQ(starts, 1);
+    under_test->stop();
+    under_test->stop_extension_server();
+    under_test->stop_extension_server();
+    EXPECT_EQ(stops, 1);
 }
 
 }  // namespace
