@@ -59,13 +59,17 @@ end_cpu="$(cpu_ticks)"
 end_switches="$(switches)"
 end_time="$(date +%s.%N)"
 peak_kb="$(status_kb VmHWM)"
+# Of the resident pages, the share of the shared libraries' and the
+# process's own (anonymous) memory, for reading the resident figure.
+anonymous_kb="$(status_kb RssAnon)"
+proportional_kb="$(awk '$1 == "Pss:" { print $2 }' "/proc/$client/smaps_rollup")"
 uploads="$(ls "$service_folder/uploads" 2>/dev/null | wc -l)"
 
 python3 - "$start_cpu" "$end_cpu" "$ticks_per_second" "$start_time" "$end_time" "$start_switches" "$end_switches" \
-  "$peak_kb" "$uploads" "${rss_samples[@]}" <<'PY'
+  "$peak_kb" "$uploads" "$anonymous_kb" "$proportional_kb" "${rss_samples[@]}" <<'PY'
 import statistics, sys
-start_cpu, end_cpu, hz, start, end, start_sw, end_sw, peak_kb, uploads = sys.argv[1:10]
-rss = [int(v) for v in sys.argv[10:] if v]
+start_cpu, end_cpu, hz, start, end, start_sw, end_sw, peak_kb, uploads, anonymous_kb, pss_kb = sys.argv[1:12]
+rss = [int(v) for v in sys.argv[12:] if v]
 elapsed = float(end) - float(start)
 cpu_seconds = (int(end_cpu) - int(start_cpu)) / int(hz)
 share = 100.0 * cpu_seconds / elapsed
@@ -79,5 +83,7 @@ print("  CPU time:        %.3f s = %.4f %% of one core   (target: at most 0.05 %
 print("  resident, peak:  %.1f MB                      (target: at most 12 MB) %s"
       % (mb(peak), "ok" if mb(peak) <= 12 else "OVER"))
 print("  resident, steady: %.1f MB (median of the second half)" % mb(steady))
+print("    of which its own (anonymous) memory %.1f MB; proportional share with libraries counted once: %.1f MB"
+      % (mb(int(anonymous_kb)), mb(int(pss_kb))))
 print("  wake-ups:        %.1f per second (context switches of all threads)" % wakeups)
 PY
