@@ -29,7 +29,10 @@ bench="$build/tests/grabber_bench"
 work="$(mktemp -d)"
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The clients first, the X server last.
+  local index
+  for (( index=${#pids[@]}-1; index>=0; index-- )); do kill "${pids[index]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,7 +47,7 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 title='Benchmark = window (ü)'
-"$bench" window "$title" >"$work/window.out" &
+"$bench" window "$title" >"$work/window.out" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do
   xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -q 'window id # 0x[1-9a-f]' && grep -q ready "$work/window.out" && break
@@ -91,13 +94,14 @@ idle=$(cd "$work" && instructions "$work/node0" node active.mjs 0)
 busy=$(cd "$work" && instructions "$work/node$calls" node active.mjs "$calls")
 get_windows=$(per_round $(( busy - idle )) "$calls")
 spawned=$(per_round "$(spawned_instructions "$work/node$calls")" "$calls")
+started=$(( ( $(ls "$work/node$calls".[0-9]* | wc -l) - $(ls "$work/node0".[0-9]* | wc -l) ) / calls ))
 
 echo "window in front: $(cat "$work/scan.stdout")"
 echo "get-windows read: $(cat "$work/node$calls.stdout")"
 printf '%-44s %12s instructions\n' "client scan (process id, title)" "$scan"
 printf '%-44s %12s instructions\n' "bare Xlib read + readlink" "$bare"
 printf '%-44s %12s instructions\n' "get-windows activeWindow()" "$get_windows"
-printf '%-44s %12s instructions\n' "  of which in the processes it starts" "$spawned"
+printf '%-44s %12s instructions\n' "  of which in the $started processes it starts" "$spawned"
 printf '%-44s %12s instructions (for information)\n' "client new record (all questions)" "$record"
 awk -v scan="$scan" -v bare="$bare" -v gw="$get_windows" 'BEGIN {
   printf "client / bare        = %6.2f   (target at most 1.5)\n", scan / bare

@@ -36,7 +36,8 @@ class FocusManager : public block_list_view {
 public:
     using UserGlobalState = WLCore::Network::API::UserGlobalState;
     // Called on the start task's thread with the service's state of the new
-    // session.
+    // session. It must not start another session: that would wait for the
+    // very task it runs on.
     using start_callback = std::function<void(const UserGlobalState&)>;
 
     // 0 no session; 1 and 2 a running session that blocks. 2 comes from a

@@ -11,6 +11,7 @@
 
 #include "platform/foreground_window.h"
 #include "platform/unicode.h"
+#include "support/test_windows_win32.h"
 
 namespace {
 
@@ -22,52 +23,13 @@ std::string own_executable_path() {
     return unicode::utf8_from_utf16(wl::wide_string(reinterpret_cast<const char16_t*>(buffer), length));
 }
 
-void pump_messages() {
-    MSG message;
-    for (int rounds = 0; rounds < 1000 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE); ++rounds) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
 class ForegroundWindowWin32Test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        WNDCLASSW window_class{};
-        window_class.lpfnWndProc = DefWindowProcW;
-        window_class.hInstance = GetModuleHandleW(nullptr);
-        window_class.lpszClassName = L"wendlow_foreground_test";
-        RegisterClassW(&window_class);
-    }
-
-    void TearDown() override {
-        for (HWND window : windows_) DestroyWindow(window);
-        pump_messages();
-    }
-
-    HWND create(const wchar_t* title, HWND owner = nullptr) {
-        HWND window = CreateWindowExW(0, L"wendlow_foreground_test", title,
-                                      owner ? WS_POPUP | WS_CAPTION | WS_VISIBLE : WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                      10, 10, 200, 100, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
-        windows_.push_back(window);
-        return window;
-    }
-
-    // Brings a window to the front; false when the system kept another.
-    static bool bring_to_front(HWND window) {
-        for (int rounds = 0; rounds < 50; ++rounds) {
-            SetForegroundWindow(window);
-            SetActiveWindow(window);
-            pump_messages();
-            if (GetForegroundWindow() == window) return true;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        }
-        return false;
-    }
-
     foreground_window_service& service() { return service_slot<foreground_window_service>::system(); }
+    static bool bring_to_front(HWND window) { return wl::tests::test_windows::bring_to_front(window); }
+    HWND create(const wchar_t* title, HWND owner = nullptr) { return windows_.create(title, owner); }
 
-    std::vector<HWND> windows_;
+    wl::tests::test_windows windows_;
 };
 
 TEST_F(ForegroundWindowWin32Test, ReadsTheWindowInFrontAndItsProcess) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -31,27 +32,24 @@ public:
 
     void block_until(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
                      steady_time deadline) override {
-        // The waiter is listed before it looks at the time, and the clock
-        // notifies under the waiter's own mutex: a move of the clock between
-        // the look and the wait cannot be missed. The waiter's mutex is
-        // never held while the list's is taken, so the two never deadlock.
-        lock.unlock();
+        // The waiter keeps its own mutex from its caller's last look at its
+        // condition until it sleeps, so neither a wake of its caller's nor a
+        // move of the clock can slip in between: it is listed before it looks
+        // at the time, and the clock notifies under the waiter's own mutex.
+        // The clock never holds the list's mutex while it takes a waiter's;
+        // an entry it is notifying is pinned, and the waiter leaves the list
+        // only once its pins are gone.
         std::list<waiter>::iterator self;
         {
             std::lock_guard<std::mutex> guard(waiters_mutex_);
-            self = waiters_.insert(waiters_.end(), waiter{&changed, lock.mutex()});
+            self = waiters_.insert(waiters_.end(), waiter{&changed, lock.mutex(), 0});
         }
         waiters_changed_.notify_all();
-        lock.lock();
-        // The caller's lock was free while the waiter was listed, so the
-        // caller's own condition (a wake of platform/wait.h) may have changed
-        // unseen: the wait is cut into short real-time slices, after each of
-        // which the caller looks again. Time itself still moves only when
-        // the test moves it.
-        if (steady_now() < deadline) changed.wait_for(lock, std::chrono::milliseconds(20));
+        if (steady_now() < deadline) changed.wait(lock);
         lock.unlock();
         {
-            std::lock_guard<std::mutex> guard(waiters_mutex_);
+            std::unique_lock<std::mutex> guard(waiters_mutex_);
+            waiters_changed_.wait(guard, [&] { return self->pins == 0; });
             waiters_.erase(self);
         }
         lock.lock();
@@ -87,14 +85,27 @@ private:
     struct waiter {
         std::condition_variable* changed;
         std::mutex* mutex;
+        int pins;  // notifications in progress
     };
 
     void release_waiters() {
-        std::lock_guard<std::mutex> guard(waiters_mutex_);
-        for (waiter& each : waiters_) {
-            std::lock_guard<std::mutex> waiter_guard(*each.mutex);
-            each.changed->notify_all();
+        std::vector<std::list<waiter>::iterator> pinned;
+        {
+            std::lock_guard<std::mutex> guard(waiters_mutex_);
+            for (auto each = waiters_.begin(); each != waiters_.end(); ++each) {
+                ++each->pins;
+                pinned.push_back(each);
+            }
         }
+        for (const auto& each : pinned) {
+            std::lock_guard<std::mutex> waiter_guard(*each->mutex);
+            each->changed->notify_all();
+        }
+        {
+            std::lock_guard<std::mutex> guard(waiters_mutex_);
+            for (const auto& each : pinned) --each->pins;
+        }
+        waiters_changed_.notify_all();
     }
 
     std::atomic<std::int64_t> wall_;
