@@ -94,6 +94,16 @@ def fields_of(request):
     return {part["name"]: part for part in request.get("parts", []) if part.get("name")}
 
 
+def stop_client(client, which):
+    client.send_signal(signal.SIGTERM)
+    try:
+        code = client.wait(30)
+    except subprocess.TimeoutExpired:
+        fail("%s did not stop within 30 s of SIGTERM" % which)
+    if code != 0:
+        fail("%s stopped with exit code %s" % (which, code))
+
+
 def main():
     wendlow, demo_windows, mock_service = sys.argv[1:4]
     for tool in ("Xvfb",):
@@ -208,13 +218,7 @@ def main():
         wait_for("a title change", lambda: len(front_titles()) > seen, 10, 0.02)
         time.sleep(2.6)
         open_title = front_titles()[-1]
-        client.send_signal(signal.SIGTERM)
-        try:
-            code = client.wait(30)
-        except subprocess.TimeoutExpired:
-            fail("the client did not stop within 30 s of SIGTERM")
-        if code != 0:
-            fail("the client stopped with exit code %s" % code)
+        stop_client(client, "the first run")
         pending = sorted(glob.glob(os.path.join(activities, "*.wl[gc]")))
         written = [row for path in pending for row in rows_of(read(path), path.endswith(".wlg"))]
         if not any(row[3] == open_title for row in written):
@@ -248,13 +252,7 @@ def main():
                  lambda: uploaded_open_record() or client.poll() is not None, 90)
         if client.poll() is not None:
             fail("the second run ended early with %s" % client.returncode)
-        client.send_signal(signal.SIGTERM)
-        try:
-            code = client.wait(30)
-        except subprocess.TimeoutExpired:
-            fail("the second run did not stop within 30 s of SIGTERM")
-        if code != 0:
-            fail("the second run stopped with exit code %s" % code)
+        stop_client(client, "the second run")
         print("PASS: %d uploads; the record open at SIGTERM ('%s') went out with the next start"
               % (len(kept_uploads()), open_title), flush=True)
         return 0
