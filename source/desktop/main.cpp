@@ -91,6 +91,9 @@ int run() {
                 return 0;
             }
             view.refresh();
+            // Until the UI tick is built, the tray follows the status line's
+            // error flag alone (which also shows the status line).
+            ui.set_tray_state(settings.get_status_error() != 0 ? wl::TRAY_STATE_ERROR : wl::TRAY_STATE_NORMAL);
             return 0;
         });
     }
