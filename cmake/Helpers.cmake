@@ -24,3 +24,16 @@ function(wendlow_test_program name folder)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600
     ENVIRONMENT "WENDLOW_SOURCE_DIR=${PROJECT_SOURCE_DIR};WENDLOW_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
+
+# Carries a file of resources/ inside a library: wendlow_embed(target file symbol)
+# adds a generated source holding its bytes (see Embed.cmake).
+function(wendlow_embed target file symbol)
+  set(input "${PROJECT_SOURCE_DIR}/resources/${file}")
+  set(output "${CMAKE_BINARY_DIR}/generated/resources/${symbol}.cpp")
+  add_custom_command(OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol}
+            -P "${PROJECT_SOURCE_DIR}/cmake/Embed.cmake"
+    DEPENDS "${input}" "${PROJECT_SOURCE_DIR}/cmake/Embed.cmake"
+    COMMENT "Embedding resources/${file}")
+  target_sources(${target} PRIVATE "${output}")
+endfunction()

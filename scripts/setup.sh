@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libssl-dev libx11-dev libxss-dev
   # tests: the mock web service and its throw-away certificates
   python3 openssl
+  # tests: the built-in Assistant page in a real browser
+  chromium chromium-driver python3-selenium
   # Windows build, and running its tests
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth

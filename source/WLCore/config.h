@@ -331,6 +331,10 @@ public:
     // "Check for Updates..." was chosen; the UI tick's update check clears it.
     bool get_update_check_requested() const { return update_check_requested_.load(); }
     void set_update_check_requested(bool value) { update_check_requested_.store(value); }
+    // The Assistant feed has news (the service said so); the tray shows it
+    // and the Assistant page clears it. Not saved.
+    bool get_feed_updated() const { return feed_updated_.load(); }
+    void set_feed_updated(bool value) { feed_updated_.store(value); }
 
 private:
     std::atomic<bool> sign_in_confirmed_{false};
@@ -357,6 +361,7 @@ private:
     std::string url_source_;
     std::atomic<bool> idle_activity_in_front_{false};
     std::atomic<bool> update_check_requested_{false};
+    std::atomic<bool> feed_updated_{false};
 
 public:
     // ---- End of the sign-in state section ----

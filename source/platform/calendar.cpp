@@ -58,22 +58,44 @@ std::int64_t to_seconds(const calendar_record& record, Convert convert) {
     return seconds < 0 ? -1 : seconds;
 }
 
+class system_calendar_service : public calendar_service {
+public:
+    bool local_from_seconds(std::int64_t seconds, std::tm& out, int& error) override {
+        return system_calendar::local_from_seconds(seconds, out, error);
+    }
+    bool utc_from_seconds(std::int64_t seconds, std::tm& out, int& error) override {
+        return system_calendar::utc_from_seconds(seconds, out, error);
+    }
+    std::int64_t local_to_seconds(std::tm& record) override { return system_calendar::local_to_seconds(record); }
+    std::int64_t utc_to_seconds(std::tm& record) override { return system_calendar::utc_to_seconds(record); }
+};
+
 }  // namespace
 
+template <>
+calendar_service& service_slot<calendar_service>::system() {
+    static system_calendar_service instance;
+    return instance;
+}
+
 bool local_calendar(std::int64_t seconds, calendar_record& out, int& error) {
-    return to_record(seconds, out, error, system_calendar::local_from_seconds);
+    return to_record(seconds, out, error, [](std::int64_t value, std::tm& record, int& code) {
+        return current_calendar().local_from_seconds(value, record, code);
+    });
 }
 
 bool utc_calendar(std::int64_t seconds, calendar_record& out, int& error) {
-    return to_record(seconds, out, error, system_calendar::utc_from_seconds);
+    return to_record(seconds, out, error, [](std::int64_t value, std::tm& record, int& code) {
+        return current_calendar().utc_from_seconds(value, record, code);
+    });
 }
 
 std::int64_t seconds_from_local(const calendar_record& record) {
-    return to_seconds(record, system_calendar::local_to_seconds);
+    return to_seconds(record, [](std::tm& value) { return current_calendar().local_to_seconds(value); });
 }
 
 std::int64_t seconds_from_utc(const calendar_record& record) {
-    return to_seconds(record, system_calendar::utc_to_seconds);
+    return to_seconds(record, [](std::tm& value) { return current_calendar().utc_to_seconds(value); });
 }
 
 std::string error_text(int error) {
@@ -83,8 +105,6 @@ std::string error_text(int error) {
     const char* text = std::strerror(error);
     return text ? std::string(text) : std::string();
 }
-
-void set_time_zone(const std::string& zone) { system_calendar::set_zone(zone.empty() ? nullptr : zone.c_str()); }
 
 }  // namespace platform
 }  // namespace wl

@@ -5,7 +5,10 @@
 // whose year lies before 1969 or after 3002.
 
 #include <cstdint>
+#include <ctime>
 #include <string>
+
+#include "platform/service_slot.h"
 
 namespace wl {
 namespace platform {
@@ -31,9 +34,21 @@ std::int64_t seconds_from_utc(const calendar_record& record);
 // The standard text of an errno-style code ("Invalid argument").
 std::string error_text(int error);
 
-// Test driver: makes the process use the POSIX-style zone ("UTC0",
-// "EST5EDT", "CET-1CEST"); an empty text goes back to the system's zone.
-void set_time_zone(const std::string& zone);
+// The run-time's conversions behind the functions above, without their
+// refusals. The system's (calendar_system.h) unless a test installed a fake
+// (tests/support/fakes/fake_calendar.h).
+class calendar_service {
+public:
+    virtual ~calendar_service() = default;
+    // False with an errno-style code when the run-time refuses.
+    virtual bool local_from_seconds(std::int64_t seconds, std::tm& out, int& error) = 0;
+    virtual bool utc_from_seconds(std::int64_t seconds, std::tm& out, int& error) = 0;
+    // -1 when refused.
+    virtual std::int64_t local_to_seconds(std::tm& record) = 0;
+    virtual std::int64_t utc_to_seconds(std::tm& record) = 0;
+};
+
+inline calendar_service& current_calendar() { return service_slot<calendar_service>::current(); }
 
 }  // namespace platform
 }  // namespace wl

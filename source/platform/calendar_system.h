@@ -1,6 +1,8 @@
 #pragma once
-// Internal: the per-platform calendar calls behind calendar.h. The common
-// refusal rules live in calendar.cpp, so these only wrap the C library.
+// The system's calendar calls behind calendar.h (one implementation per
+// platform). The common refusal rules live in calendar.cpp, so these only
+// wrap the C library. set_zone puts the whole process in a POSIX-style zone
+// ("UTC0", "EST5EDT"); the fake calendar of the tests uses it.
 
 #include <cstdint>
 #include <ctime>

@@ -1,12 +1,14 @@
 #pragma once
 // The crash-reporting library's calls: options set one by one, the start,
 // the session and the close. The library itself is not part of this build,
-// so on every platform a stand-in keeps what it was told (see
-// crash_reporter_driver.h) and reports nothing.
+// so on every platform the system's backend is a stand-in that keeps what it
+// was told and reports nothing. Tests install a fake
+// (tests/support/fakes/fake_crash_reporter.h) that records every call.
 
 #include <memory>
 #include <string>
 
+#include "platform/service_slot.h"
 #include "platform/wide_text.h"
 
 namespace wl {
@@ -24,16 +26,30 @@ public:
     virtual void set_system_crash_reporter_enabled(int enabled) = 0;
 };
 
-std::unique_ptr<crash_reporter_options> new_crash_reporter_options();
+class crash_reporter_backend {
+public:
+    virtual ~crash_reporter_backend() = default;
+    virtual std::unique_ptr<crash_reporter_options> new_options() = 0;
+    // Starts the library with the options (which it keeps); 0 on success.
+    virtual int start(std::unique_ptr<crash_reporter_options> options) = 0;
+    virtual void start_session() = 0;
+    virtual void end_session() = 0;
+    // Flushes and shuts the library down; 0 on success.
+    virtual int close() = 0;
+};
 
-// Starts the library with the options (which it keeps); 0 on success.
-int start_crash_reporting(std::unique_ptr<crash_reporter_options> options);
+inline crash_reporter_backend& current_crash_reporter() { return service_slot<crash_reporter_backend>::current(); }
 
-void start_crash_reporting_session();
-void end_crash_reporting_session();
-
-// Flushes and shuts the library down; 0 on success.
-int close_crash_reporting();
+// The calls of the current backend.
+inline std::unique_ptr<crash_reporter_options> new_crash_reporter_options() {
+    return current_crash_reporter().new_options();
+}
+inline int start_crash_reporting(std::unique_ptr<crash_reporter_options> options) {
+    return current_crash_reporter().start(std::move(options));
+}
+inline void start_crash_reporting_session() { current_crash_reporter().start_session(); }
+inline void end_crash_reporting_session() { current_crash_reporter().end_session(); }
+inline int close_crash_reporting() { return current_crash_reporter().close(); }
 
 }  // namespace platform
 }  // namespace wl

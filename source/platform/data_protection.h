@@ -19,10 +19,15 @@
 // the user, so the Windows form gives nothing of that kind under wine.
 //
 // Neither a value nor the key ever appears in an exception message.
+//
+// Tests install a fake service (tests/support/fakes/fake_data_protection.h),
+// e.g. to make protecting fail.
 
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "platform/service_slot.h"
 
 namespace wl {
 namespace platform {
@@ -37,6 +42,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The protection itself, for a given key folder (see data_protection).
+class data_protection_service {
+public:
+    virtual ~data_protection_service() = default;
+    virtual std::string protect(const std::string& key_folder, const std::string& plain) = 0;
+    virtual std::optional<std::string> unprotect(const std::string& key_folder,
+                                                 const std::string& protected_value) noexcept = 0;
+};
+
+inline data_protection_service& current_data_protection() { return service_slot<data_protection_service>::current(); }
+
+// The system's own protection (one implementation per platform).
+std::string system_protect(const std::string& key_folder, const std::string& plain);
+std::optional<std::string> system_unprotect(const std::string& key_folder,
+                                            const std::string& protected_value) noexcept;
+
+// The protection for one key folder, through the current service.
 class data_protection {
 public:
     // key_folder (UTF-8): where the Linux form keeps its key; created with
@@ -46,12 +68,14 @@ public:
 
     // The protected form of `plain`; a new random form on every call, never
     // equal to the input. Throws data_protection_error.
-    std::string protect(const std::string& plain) const;
+    std::string protect(const std::string& plain) const { return current_data_protection().protect(key_folder_, plain); }
 
     // The value back, or nothing when `protected_value` is not an intact value
     // protected for this user (and key folder): tampered, truncated, garbage,
     // another key, no key. Never throws, never creates a key.
-    std::optional<std::string> unprotect(const std::string& protected_value) const noexcept;
+    std::optional<std::string> unprotect(const std::string& protected_value) const noexcept {
+        return current_data_protection().unprotect(key_folder_, protected_value);
+    }
 
     const std::string& key_folder() const { return key_folder_; }
 

@@ -1,21 +1,7 @@
 #include "platform/input.h"
 
-#include <atomic>
-
 namespace wl {
 namespace platform {
-namespace {
-
-std::atomic<keyboard_service*> installed{nullptr};
-
-}  // namespace
-
-keyboard_service& current_keyboard() {
-    keyboard_service* replacement = installed.load(std::memory_order_acquire);
-    return replacement ? *replacement : system_keyboard();
-}
-
-void install_keyboard(keyboard_service* replacement) { installed.store(replacement, std::memory_order_release); }
 
 std::int16_t us_english_scan_key(wide_char unit) {
     constexpr std::int16_t shift = key_scan_shift;

@@ -2,13 +2,15 @@
 // Synthetic keystrokes into the window that has the keyboard focus, and the
 // keyboard layout that says which key types a character. Windows sends them
 // for real; Linux has no equivalent for another program's window, so its
-// back end is a recording_keyboard (fake_input.h) that keeps what would have
-// been typed. Tests install a scoped_fake_keyboard and read it back.
+// back end is a recording_keyboard (recording_keyboard.h) that keeps what
+// would have been typed. Tests install a fake (tests/support/fakes/
+// fake_keyboard.h) and read it back.
 
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "platform/service_slot.h"
 #include "platform/wide_text.h"
 
 namespace wl {
@@ -50,14 +52,9 @@ public:
 };
 
 // The service the program uses: the system's unless a test installed another.
-keyboard_service& current_keyboard();
-
-// Replaces the service; nullptr restores the system's. The replacement must
-// outlive its installation.
-void install_keyboard(keyboard_service* replacement);
-
-// The system's own keyboard (implemented per platform).
-keyboard_service& system_keyboard();
+// The system's own keyboard is service_slot<keyboard_service>::system(),
+// implemented per platform.
+inline keyboard_service& current_keyboard() { return service_slot<keyboard_service>::current(); }
 
 class recording_keyboard;
 // The system keyboard's record where it is a stand-in (Linux); nullptr where

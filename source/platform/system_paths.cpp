@@ -1,7 +1,5 @@
 #include "platform/system_paths.h"
 
-#include <atomic>
-
 namespace wl {
 namespace platform {
 namespace {
@@ -12,22 +10,12 @@ public:
     wide_string executable_path() override { return system_executable_path(); }
 };
 
-system_paths_of_the_system& system_paths() {
-    static system_paths_of_the_system instance;
-    return instance;
-}
-
-std::atomic<system_paths_service*> installed{nullptr};
-
 }  // namespace
 
-system_paths_service& current_system_paths() {
-    system_paths_service* replacement = installed.load(std::memory_order_acquire);
-    return replacement ? *replacement : system_paths();
-}
-
-void install_system_paths(system_paths_service* replacement) {
-    installed.store(replacement, std::memory_order_release);
+template <>
+system_paths_service& service_slot<system_paths_service>::system() {
+    static system_paths_of_the_system instance;
+    return instance;
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 #pragma once
 // The user's temporary folder and the running program's path, as the system
-// gives them (UTF-16, the platform's own separators). Tests install a
-// fake_system_paths (fake_system_paths.h) to set both.
+// gives them (UTF-16, the platform's own separators). The program's folder is
+// taken from this path in one place (known_folders.h program_folder). Tests
+// install a fake (tests/support/fakes/fake_system_paths.h) to set both.
 
+#include "platform/service_slot.h"
 #include "platform/wide_text.h"
 
 namespace wl {
@@ -18,11 +20,7 @@ public:
 };
 
 // The service the program reads: the system's unless a test installed another.
-system_paths_service& current_system_paths();
-
-// Replaces the service; nullptr restores the system's. The replacement must
-// outlive its installation.
-void install_system_paths(system_paths_service* replacement);
+inline system_paths_service& current_system_paths() { return service_slot<system_paths_service>::current(); }
 
 // The system's own answers (implemented per platform): GetTempPathW and
 // GetModuleFileNameW on Windows; TMPDIR (else /tmp) and /proc/self/exe on Linux.

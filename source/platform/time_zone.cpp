@@ -1,45 +1,20 @@
 #include "platform/time_zone.h"
 
-#include <mutex>
-#include <optional>
-
-#include "platform/time_zone_driver.h"
-
 namespace wl {
 namespace platform {
 namespace {
 
-struct override_state {
-    std::mutex lock;
-    std::optional<wide_string> name;
+class system_time_zone : public time_zone_service {
+public:
+    wide_string key_name() override { return system_time_zone_key_name(); }
 };
-
-override_state& installed() {
-    static override_state instance;
-    return instance;
-}
 
 }  // namespace
 
-wide_string time_zone_key_name() {
-    {
-        override_state& state = installed();
-        std::lock_guard<std::mutex> guard(state.lock);
-        if (state.name) return *state.name;
-    }
-    return system_time_zone_key_name();
-}
-
-void override_time_zone_key_name(const wide_string& name) {
-    override_state& state = installed();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.name = name;
-}
-
-void clear_time_zone_key_name_override() {
-    override_state& state = installed();
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.name.reset();
+template <>
+time_zone_service& service_slot<time_zone_service>::system() {
+    static system_time_zone instance;
+    return instance;
 }
 
 }  // namespace platform

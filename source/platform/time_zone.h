@@ -1,15 +1,25 @@
 #pragma once
 // The system's time zone by the name Windows keys it under (for instance
-// "W. Europe Standard Time"), the form the service is told of.
+// "W. Europe Standard Time"), the form the service is told of. Tests install
+// a fake (tests/support/fakes/fake_time_zone.h) to set it.
 
+#include "platform/service_slot.h"
 #include "platform/wide_text.h"
 
 namespace wl {
 namespace platform {
 
-// The name a test set (time_zone_driver.h), else the system's; empty when
-// it cannot be read.
-wide_string time_zone_key_name();
+class time_zone_service {
+public:
+    virtual ~time_zone_service() = default;
+    // The zone's key name; empty when it cannot be read.
+    virtual wide_string key_name() = 0;
+};
+
+inline time_zone_service& current_time_zone() { return service_slot<time_zone_service>::current(); }
+
+// The key name of the current service.
+inline wide_string time_zone_key_name() { return current_time_zone().key_name(); }
 
 // The system's answer itself (one implementation per platform). Windows:
 // the value "TimeZoneKeyName" of the local machine's key

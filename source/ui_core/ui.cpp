@@ -147,6 +147,11 @@ void ui::send_js(const std::string& script) {
     instance().queue_event(event);
 }
 
+void ui::send_strict_focus_state() {
+    send_js(std::string("if (WLX.client.setStrictFocus) { WLX.client.setStrictFocus(") +
+            (config::instance().get_strict_focus() ? "true" : "false") + "); }");
+}
+
 void ui::on_window_ready() {
     _initialized = true;
     _config.set_last_version_launched(client_version);

@@ -100,6 +100,9 @@ public:
     std::optional<std::string> pop_alert_message();
     // Any thread. Queues the script for the Assistant page on instance().
     static void send_js(const std::string& script);
+    // Any thread. Tells the Assistant page whether Strict Focus is on (the
+    // settings object's strict_focus).
+    static void send_strict_focus_state();
     // UI thread, once: the Assistant window is ready (with or without its
     // page). Marks the UI initialised, records the version launched, and
     // shows the Assistant when asked to or when not signed in.

@@ -9,7 +9,8 @@
 #include "WLCore/filesystem.h"
 #include "WLCore/folders.h"
 #include "WLCore/wl_utf8.h"
-#include "platform/known_folders_driver.h"
+#include "support/fakes/fake_known_folders.h"
+#include "support/installed.h"
 #include "support/data_folder_guard.h"
 
 namespace {
@@ -26,17 +27,14 @@ TEST(DataFolderTest, IsTheUnicodeKnownFolderInUtf8WithOurName) {
 }
 
 TEST(DataFolderTest, BackslashesOfTheSystemBecomeSlashes) {
-    wl::platform::override_local_application_data_folder(
-        wl::to_wstr("C:\\Users\\Zo\xC3\xAB\\AppData\\Local"));
+    wl::tests::installed<wl::tests::fake_known_folders> folders(wl::to_wstr("C:\\Users\\Zo\xC3\xAB\\AppData\\Local"));
     EXPECT_EQ(wl::data_folder(), "C:/Users/Zo\xC3\xAB/AppData/Local/Wendlow");
     EXPECT_EQ(wl::debug_log_path(), "C:/Users/Zo\xC3\xAB/AppData/Local/Wendlow/log/debug_log.txt");
-    wl::platform::clear_local_application_data_folder_override();
 }
 
 TEST(DataFolderTest, NoKnownFolderGivesOurNameAtTheRoot) {
-    wl::platform::override_local_application_data_folder(wl::wide_string());
+    wl::tests::installed<wl::tests::fake_known_folders> folders{wl::wide_string()};
     EXPECT_EQ(wl::data_folder(), "/Wendlow");
-    wl::platform::clear_local_application_data_folder_override();
 }
 
 TEST(DataFolderTest, SubFoldersAreMadeWithTheirParents) {

@@ -10,8 +10,8 @@
 #include "support/fakes/fake_clock.h"
 #include "support/installed.h"
 #include "support/fakes/fake_idle.h"
-#include "platform/fake_input.h"
-#include "platform/fake_system_paths.h"
+#include "support/fakes/fake_keyboard.h"
+#include "support/fakes/fake_system_paths.h"
 #include "support/data_folder_guard.h"
 #include "support/time_zone_guard.h"
 
@@ -68,7 +68,7 @@ TEST(WindowsSystemIdleTest, NoIdleInformationCountsAsActive) {
 }
 
 TEST(WindowsSystemPathTest, TemporaryFolderUsesSlashesAndEndsInOne) {
-    platform::scoped_fake_system_paths paths;
+    wl::tests::installed<wl::tests::fake_system_paths> paths;
     struct row {
         wide_string given;
         std::string expected;
@@ -87,7 +87,7 @@ TEST(WindowsSystemPathTest, TemporaryFolderUsesSlashesAndEndsInOne) {
 }
 
 TEST(WindowsSystemPathTest, ProgramFolderIsThePathBeforeItsLastSeparator) {
-    platform::scoped_fake_system_paths paths;
+    wl::tests::installed<wl::tests::fake_system_paths> paths;
     struct row {
         wide_string given;
         std::string expected;
@@ -190,7 +190,7 @@ void expect_actions(const std::vector<keyboard_action>& actual, const std::vecto
 }
 
 TEST(InjectInputTest, FocusesTheAddressBarTypesTheTextAndPressesEnter) {
-    platform::scoped_fake_keyboard keyboard;
+    wl::tests::installed<wl::tests::fake_keyboard> keyboard;
     keyboard.set_layout(test_layout);
     windows_system::inject_input("aB.");
     expect_actions(keyboard.actions(), expected_actions({down(0x41), up(0x41), down(shift), down(0x42), up(0x42),
@@ -198,13 +198,13 @@ TEST(InjectInputTest, FocusesTheAddressBarTypesTheTextAndPressesEnter) {
 }
 
 TEST(InjectInputTest, AnEmptyTextOnlyFocusesTheBarAndPressesEnter) {
-    platform::scoped_fake_keyboard keyboard;
+    wl::tests::installed<wl::tests::fake_keyboard> keyboard;
     windows_system::inject_input("");
     expect_actions(keyboard.actions(), expected_actions({}));
 }
 
 TEST(InjectInputTest, ALongTextIsCutAtTheInputLimitAndStillConfirmed) {
-    platform::scoped_fake_keyboard keyboard;
+    wl::tests::installed<wl::tests::fake_keyboard> keyboard;
     keyboard.set_layout(test_layout);
     windows_system::inject_input(std::string(1200, 'z'));
     const std::vector<keyboard_action> actions = keyboard.actions();
@@ -214,7 +214,7 @@ TEST(InjectInputTest, ALongTextIsCutAtTheInputLimitAndStillConfirmed) {
 }
 
 TEST(InjectInputTest, TypesABlockPageAddressWithTheUsEnglishLayout) {
-    platform::scoped_fake_keyboard keyboard;  // no layout set: US English
+    wl::tests::installed<wl::tests::fake_keyboard> keyboard;  // no layout set: US English
     windows_system::inject_input("https://Example.com/");
     const std::vector<keyboard_action> actions = keyboard.actions();
     ASSERT_EQ(actions.size(), 11u);
@@ -250,7 +250,7 @@ TEST_F(WindowsSystemLogTest, IdleTimeIsLoggedWithSixDecimals) {
 }
 
 TEST_F(WindowsSystemLogTest, InjectedTextIsLogged) {
-    platform::scoped_fake_keyboard keyboard;
+    wl::tests::installed<wl::tests::fake_keyboard> keyboard;
     windows_system::inject_input("https://example.com/");
     EXPECT_EQ(logged(), "20240305T140709:512:[windows_system::inject_input()]injecting: https://example.com/\n");
 }

@@ -11,6 +11,7 @@
 
 #include "WLCore/strings.h"
 #include "support/network_fixture.h"
+#include "platform/version.h"
 
 namespace wl {
 namespace tests {
@@ -78,7 +79,7 @@ TEST_F(SignInTest, TokenSignInSendsExactlyTheSortedJsonBody) {
     EXPECT_EQ("/welcome", result.after_activation_path);
 
     const mock_request sent = mock().requests("POST", "/wlx/activation").at(0);
-    EXPECT_EQ(R"({"client_version":"3.4.4.1","computer":{"brand":"Acme","make":"x64-based PC","model":"Model 9",)"
+    EXPECT_EQ(R"({"client_version":")" + std::string(wl::client_version) + R"(","computer":{"brand":"Acme","make":"x64-based PC","model":"Model 9",)"
               R"("platform_version":"10.0.19045"},"computer_name":"DESKTOP-7","os_id":"1","os_username":"pat",)"
               R"("token":"tok-123"})",
               sent.body);

@@ -11,6 +11,7 @@
 #include "network/api.h"
 #include "network/network_exceptions.h"
 #include "support/network_fixture.h"
+#include "platform/version.h"
 
 namespace wl {
 namespace tests {
@@ -35,13 +36,14 @@ TEST_F(RequestLoggingTest, FormPostLogsItsFieldsWithTheKeysRedacted) {
     r.add_param("note", "plain");
     r.perform(method_post);
     const std::string text = log_text();
-    EXPECT_TRUE(logged(":128:[network]User Agent = Wendlow Client v3.4.4.1\n"));
+    EXPECT_TRUE(logged(std::string(":128:[network]User Agent = Wendlow Client v") + wl::client_version + "\n"));
     EXPECT_TRUE(logged(":128:[network::request] add_param account_key=[redacted]\n"));
     EXPECT_TRUE(logged(":128:[network::request] add_param enterprise_team_key=[redacted]\n"));
     EXPECT_TRUE(logged(":128:[network::request] add_param note=plain\n"));
     const std::string fields =
         "[network:request:get_response] http_post params: account_key=[redacted]&computer_name=DESKTOP-7&"
-        "os_username=pat&client_version=3.4.4.1&os_id=1&data_version=2&enterprise_team_key=[redacted]&note=plain\n";
+        "os_username=pat&client_version=" + std::string(wl::client_version) +
+        "&os_id=1&data_version=2&enterprise_team_key=[redacted]&note=plain\n";
     size_t count = 0;
     for (auto at = text.find(fields); at != std::string::npos; at = text.find(fields, at + 1)) ++count;
     EXPECT_EQ(2u, count) << "logged before and once more as the form body\n" << text;

@@ -15,6 +15,7 @@
 #include "network/api.h"
 #include "network/network_exceptions.h"
 #include "support/network_fixture.h"
+#include "platform/version.h"
 
 namespace wl {
 namespace tests {
@@ -52,7 +53,7 @@ TEST_F(RequestTest, FormPostSendsTheSixCommonFieldsFirstThenTheCallsOwnInOrder) 
     EXPECT_EQ("given-key", sent.field("account_key"));
     EXPECT_EQ("DESKTOP-7", sent.field("computer_name"));
     EXPECT_EQ("pat", sent.field("os_username"));
-    EXPECT_EQ("3.4.4.1", sent.field("client_version"));
+    EXPECT_EQ(wl::client_version, sent.field("client_version"));
     EXPECT_EQ("1", sent.field("os_id"));
     EXPECT_EQ("2", sent.field("data_version"));
     EXPECT_EQ("1", sent.field("zeta"));
@@ -102,7 +103,7 @@ TEST_F(RequestTest, EveryTransferIsHttp11WithoutAlpnUnderOurUserAgent) {
     EXPECT_EQ("https", sent.scheme);
     EXPECT_EQ("", sent.alpn) << "ALPN must not be offered";
     EXPECT_EQ("HTTP/1.1", sent.http_version);
-    EXPECT_EQ("Wendlow Client v3.4.4.1", sent.header("User-Agent"));
+    EXPECT_EQ(std::string("Wendlow Client v") + wl::client_version, sent.header("User-Agent"));
     EXPECT_EQ(mock().host(), sent.header("Host"));
     EXPECT_NE(std::string::npos, sent.header("Accept-Encoding").find("gzip"));
 }

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/fake_input.h"
 #include "platform/input.h"
+#include "platform/recording_keyboard.h"
+#include "support/fakes/fake_keyboard.h"
+#include "support/installed.h"
 
 namespace {
 
@@ -66,24 +68,24 @@ TEST(InputTest, LayoutCanBeReplacedAndRestored) {
 
 TEST(InputTest, FakeKeyboardReplacesTheSystemsUntilItGoes) {
     {
-        scoped_fake_keyboard fake;
+        wl::tests::installed<wl::tests::fake_keyboard> fake;
         EXPECT_EQ(&current_keyboard(), &fake);
         current_keyboard().key_event(virtual_key_return, true);
         EXPECT_EQ(fake.actions().size(), 1u);
     }
-    EXPECT_EQ(&current_keyboard(), &system_keyboard());
+    EXPECT_EQ(&current_keyboard(), &service_slot<keyboard_service>::system());
 }
 
 #ifndef _WIN32
 TEST(InputTest, LinuxStandInRecordsWhatWouldBeTyped) {
     recording_keyboard* record = system_keyboard_record();
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(static_cast<keyboard_service*>(record), &system_keyboard());
+    EXPECT_EQ(static_cast<keyboard_service*>(record), &service_slot<keyboard_service>::system());
     record->clear();
-    system_keyboard().send_inputs({key_input{0x41, false}, key_input{0x41, true}});
+    service_slot<keyboard_service>::system().send_inputs({key_input{0x41, false}, key_input{0x41, true}});
     ASSERT_EQ(record->actions().size(), 1u);
     EXPECT_EQ(record->actions()[0].inputs.size(), 2u);
-    EXPECT_EQ(system_keyboard().scan_key(u'L'), 0x14C);
+    EXPECT_EQ(service_slot<keyboard_service>::system().scan_key(u'L'), 0x14C);
     record->clear();
 }
 #else
@@ -91,7 +93,7 @@ TEST(InputTest, WindowsKeyboardIsNoRecording) {
     // Its keys really go out, so the tests never send any.
     EXPECT_EQ(system_keyboard_record(), nullptr);
     // The lookup itself is safe to call: a letter is on some key.
-    const std::int16_t key = system_keyboard().scan_key(u'a');
+    const std::int16_t key = service_slot<keyboard_service>::system().scan_key(u'a');
     EXPECT_NE(key, -1);
 }
 #endif

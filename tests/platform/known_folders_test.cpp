@@ -7,31 +7,36 @@
 
 #include "platform/files.h"
 #include "platform/known_folders.h"
-#include "platform/known_folders_driver.h"
+#include "support/fakes/fake_known_folders.h"
+#include "support/fakes/fake_system_paths.h"
+#include "support/installed.h"
 
 namespace {
 
 using wl::wide_string;
 namespace fs = std::filesystem;
 
-TEST(KnownFoldersTest, OverridesReplaceTheSystemsAnswerUntilCleared) {
+TEST(KnownFoldersTest, FakesReplaceTheSystemsAnswersUntilTheyGo) {
     const wide_string system_answer = wl::platform::local_application_data_folder();
-    wl::platform::override_local_application_data_folder(u"C:\\Users\\Zo\u00eb\\AppData\\Local");
-    EXPECT_EQ(wl::platform::local_application_data_folder(), u"C:\\Users\\Zo\u00eb\\AppData\\Local");
-    wl::platform::override_local_application_data_folder(wide_string());
-    EXPECT_EQ(wl::platform::local_application_data_folder(), wide_string());
-    wl::platform::clear_local_application_data_folder_override();
+    {
+        wl::tests::installed<wl::tests::fake_known_folders> folders(u"C:\\Users\\Zo\u00eb\\AppData\\Local");
+        EXPECT_EQ(wl::platform::local_application_data_folder(), u"C:\\Users\\Zo\u00eb\\AppData\\Local");
+        folders.set_local_application_data_folder(wide_string());
+        EXPECT_EQ(wl::platform::local_application_data_folder(), wide_string());
+    }
     EXPECT_EQ(wl::platform::local_application_data_folder(), system_answer);
 
     const wide_string program = wl::platform::program_folder();
-    wl::platform::override_program_folder(u"D:\\Programs\\Wendlow");
-    EXPECT_EQ(wl::platform::program_folder(), u"D:\\Programs\\Wendlow");
-    wl::platform::clear_program_folder_override();
+    {
+        wl::tests::installed<wl::tests::fake_system_paths> paths;
+        paths.set_executable_path(u"D:\\Programs\\Wendlow\\wendlow.exe");
+        EXPECT_EQ(wl::platform::program_folder(), u"D:\\Programs\\Wendlow");
+    }
     EXPECT_EQ(wl::platform::program_folder(), program);
 }
 
 TEST(KnownFoldersTest, ProgramFolderHoldsThisTestProgram) {
-    const wide_string folder = wl::platform::system_program_folder();
+    const wide_string folder = wl::platform::program_folder();
     ASSERT_FALSE(folder.empty());
 #ifdef _WIN32
     const wide_string program = folder + u"\\platform_tests.exe";

@@ -1,6 +1,7 @@
 // Smoke tests of the mock web service itself, driven with libcurl directly.
 
 #include "support/mock_service.h"
+#include "platform/version.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ TEST_F(MockServiceTest, FormPostOverVerifiedTlsIsRecordedPartByPart) {
     transfer t;
     t.method = "POST";
     t.path = "/collect";
-    t.headers = {"User-Agent: Wendlow Client v3.4.4.1", "Accept: application/json"};
+    t.headers = {std::string("User-Agent: Wendlow Client v") + wl::client_version, "Accept: application/json"};
     t.form = {{"account_key", "key-1", ""}, {"computer_name", "PC \xc3\xa9", ""}, {"gz", "1", ""},
               {"file", file, "0f3c.wlg"}, {"file_uuid", "0f3c", ""}};
     const outcome result = run(t);
@@ -139,7 +140,7 @@ TEST_F(MockServiceTest, FormPostOverVerifiedTlsIsRecordedPartByPart) {
     EXPECT_EQ("", r.alpn);
     EXPECT_EQ("/collect", r.target);
     EXPECT_EQ("", r.query);
-    EXPECT_EQ("Wendlow Client v3.4.4.1", r.header("user-agent"));
+    EXPECT_EQ(std::string("Wendlow Client v") + wl::client_version, r.header("user-agent"));
     EXPECT_EQ("application/json", r.header("Accept"));
     EXPECT_EQ("100-continue", r.header("Expect"));
     const auto names = r.header_names();

@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/fake_system_paths.h"
 #include "platform/system_paths.h"
+#include "support/fakes/fake_system_paths.h"
+#include "support/installed.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(SystemPathsTest, ExecutablePathNamesThisTestProgram) {
 
 TEST(SystemPathsTest, FakeReplacesTheSystemUntilItGoes) {
     {
-        scoped_fake_system_paths fake;
+        wl::tests::installed<wl::tests::fake_system_paths> fake;
         fake.set_temp_folder(u"C:\\Temp\\");
         fake.set_executable_path(u"C:\\Program Files\\Wendlow\\wendlow.exe");
         EXPECT_EQ(current_system_paths().temp_folder(), u"C:\\Temp\\");

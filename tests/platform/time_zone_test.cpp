@@ -1,4 +1,4 @@
-// The time-zone name the service is told: the driver's override, and each
+// The time-zone name the service is told: the fake's, and each
 // platform's own answer.
 
 #include <gtest/gtest.h>
@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/time_zone.h"
-#include "platform/time_zone_driver.h"
+#include "support/fakes/fake_time_zone.h"
+#include "support/installed.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -18,14 +19,15 @@ namespace {
 
 using wl::wide_string;
 
-TEST(TimeZoneTest, OverrideReplacesTheSystemsNameUntilCleared) {
+TEST(TimeZoneTest, FakeReplacesTheSystemsNameUntilItGoes) {
     const wide_string system_name = wl::platform::system_time_zone_key_name();
-    wl::platform::override_time_zone_key_name(u"W. Europe Standard Time");
-    EXPECT_EQ(u"W. Europe Standard Time", wl::platform::time_zone_key_name());
-    // An empty override stands for a name that cannot be read.
-    wl::platform::override_time_zone_key_name(wide_string());
-    EXPECT_EQ(wide_string(), wl::platform::time_zone_key_name());
-    wl::platform::clear_time_zone_key_name_override();
+    {
+        wl::tests::installed<wl::tests::fake_time_zone> zone(u"W. Europe Standard Time");
+        EXPECT_EQ(u"W. Europe Standard Time", wl::platform::time_zone_key_name());
+        // An empty name stands for a name that cannot be read.
+        zone.set_key_name(wide_string());
+        EXPECT_EQ(wide_string(), wl::platform::time_zone_key_name());
+    }
     EXPECT_EQ(system_name, wl::platform::time_zone_key_name());
 }
 

@@ -9,7 +9,7 @@
 #include "WLCore/debug_log.h"
 #include "WLCore/folders.h"
 #include "WLCore/wl_utf8.h"
-#include "platform/known_folders_driver.h"
+#include "platform/system_paths.h"
 
 namespace wl {
 namespace tests {
@@ -29,11 +29,11 @@ std::unique_ptr<config> make_settings(config_guard::start_mode mode) {
 
 }  // namespace
 
-config_guard::config_guard(start_mode mode) {
+config_guard::config_guard(start_mode mode) : folders_(to_wstr(root_.file("appdata"))) {
     root_.make_folder("appdata");
     root_.make_folder("program");
-    platform::override_local_application_data_folder(to_wstr(root_.file("appdata")));
-    platform::override_program_folder(to_wstr(root_.file("program")));
+    paths_.set_temp_folder(platform::system_temp_folder());
+    paths_.set_executable_path(to_wstr(root_.file("program/wendlow.exe")));
     data_folder_ = wl::data_folder();
     program_folder_ = wl::program_folder();
     fs::create_directories(native(data_folder_));
@@ -47,8 +47,6 @@ config_guard::~config_guard() {
     config::set_test_instance(nullptr);
     settings_.reset();
     debug_log::close();
-    platform::clear_local_application_data_folder_override();
-    platform::clear_program_folder_override();
 }
 
 config& config_guard::restart(start_mode mode) {

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "WLCore/config.h"
+#include "support/fakes/fake_known_folders.h"
+#include "support/fakes/fake_system_paths.h"
+#include "support/installed.h"
 #include "support/temp_folder.h"
 
 namespace wl {
@@ -48,6 +51,8 @@ public:
 
 private:
     temp_folder root_;
+    installed<fake_known_folders> folders_;
+    installed<fake_system_paths> paths_;
     std::string data_folder_;
     std::string program_folder_;
     std::unique_ptr<config> settings_;

@@ -5,7 +5,6 @@
 #include "WLCore/debug_log.h"
 #include "WLCore/folders.h"
 #include "WLCore/wl_utf8.h"
-#include "platform/known_folders_driver.h"
 
 namespace wl {
 namespace tests {
@@ -17,16 +16,14 @@ std::uint32_t read_test_level() { return test_level.load(); }
 
 }  // namespace
 
-data_folder_guard::data_folder_guard() : local_(temp_.path()) {
-    platform::override_local_application_data_folder(to_wstr(local_));
-}
+data_folder_guard::data_folder_guard() : local_(temp_.path()), folders_(to_wstr(local_)) {}
 
-data_folder_guard::data_folder_guard(const std::string& local_folder_name) : local_(temp_.file(local_folder_name)) {
+data_folder_guard::data_folder_guard(const std::string& local_folder_name)
+    : local_(temp_.file(local_folder_name)), folders_(to_wstr(local_)) {
     temp_.make_folder(local_folder_name);
-    platform::override_local_application_data_folder(to_wstr(local_));
 }
 
-data_folder_guard::~data_folder_guard() { platform::clear_local_application_data_folder_override(); }
+data_folder_guard::~data_folder_guard() = default;
 
 std::string data_folder_guard::expected_data_folder() const { return local_ + "/" + data_folder_name; }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/fakes/fake_known_folders.h"
+#include "support/installed.h"
 #include "support/temp_folder.h"
 
 namespace wl {
@@ -31,6 +33,7 @@ public:
 private:
     temp_folder temp_;
     std::string local_;
+    installed<fake_known_folders> folders_;
 };
 
 // Needs a data_folder_guard that lives longer.

@@ -1,21 +1,14 @@
 #pragma once
 // Puts the process in a given time zone for one test and restores the
-// system's zone afterwards.
+// system's zone afterwards: the fake calendar, installed.
 
-#include <string>
-
-#include "platform/calendar.h"
+#include "support/fakes/fake_calendar.h"
+#include "support/installed.h"
 
 namespace wl {
 namespace tests {
 
-class time_zone_guard {
-public:
-    explicit time_zone_guard(const std::string& zone) { platform::set_time_zone(zone); }
-    ~time_zone_guard() { platform::set_time_zone(std::string()); }
-    time_zone_guard(const time_zone_guard&) = delete;
-    time_zone_guard& operator=(const time_zone_guard&) = delete;
-};
+using time_zone_guard = installed<fake_calendar>;
 
 }  // namespace tests
 }  // namespace wl

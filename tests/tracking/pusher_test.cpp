@@ -20,11 +20,13 @@
 #include "WLCore/wl_time.h"
 #include "WLCore/wl_utf8.h"
 #include "network/client_events.h"
+#include "support/fake_sign_in.h"
 #include "support/network_fixture.h"
 #include "support/fakes/fake_clock.h"
 #include "support/installed.h"
 #include "platform/files.h"
-#include "platform/time_zone_driver.h"
+#include "support/fakes/fake_time_zone.h"
+#include "support/installed.h"
 #include "support/time_zone_guard.h"
 #include "tracking/activities_manager.h"
 #include "tracking/logger.h"
@@ -49,28 +51,6 @@ const std::string uuid_b = "0b0b0b0b-1111-4222-9333-444444444444";
 const std::string uuid_c = "0c0c0c0c-1111-4222-a333-444444444444";
 const std::string uuid_d = "0d0d0d0d-1111-4222-b333-444444444444";
 
-// Confirms the sign-in without the service, or refuses to.
-class fake_sign_in : public config::sign_in_service {
-public:
-    std::atomic<bool> confirms{true};
-
-    result activate_enterprise(const std::string&) override { return answer(); }
-    result activate_silent() override { return answer(); }
-
-private:
-    result answer() {
-        result reply;
-        if (confirms) {
-            reply.kind = outcome::signed_in;
-            reply.account_key = "account-key-1";
-        } else {
-            reply.kind = outcome::failed;
-            reply.message = "offline";
-        }
-        return reply;
-    }
-};
-
 class PusherTest : public network_test {
 protected:
     void SetUp() override {
@@ -79,13 +59,13 @@ protected:
         settings->set_backup_log(false);
         settings->set_debug_log_send_enabled(false);
         client_events::tests::discard_pending();
-        platform::override_time_zone_key_name(u"W. Europe Standard Time");
     }
     void TearDown() override {
-        platform::clear_time_zone_key_name_override();
         client_events::tests::discard_pending();
         network_test::TearDown();
     }
+
+    tests::installed<tests::fake_time_zone> zone{u"W. Europe Standard Time"};
 
     // Paths relative to the local application-data folder.
     static std::string in_activities(const std::string& name) { return "Wendlow/activities/" + name; }
@@ -388,7 +368,7 @@ TEST_F(PusherTest, TimeZoneIsSentOncePerRunAndAgainAfterAChange) {
     EXPECT_DOUBLE_EQ(1581643425.0, event["start_time"].get<double>());
 
     clock.advance_seconds(60);
-    platform::override_time_zone_key_name(u"Pacific Standard Time");
+    zone.set_key_name(u"Pacific Standard Time");
     push.shove();
     push.shove();
     posts = time_zone_posts();
@@ -429,12 +409,12 @@ TEST_F(PusherTest, TimeZoneIsNotSentWithoutADataKeyOrAReadableName) {
     EXPECT_TRUE(logged("[pusher:post_system_timezone] data_key not set. Will not attempt TimeZone server sync."));
 
     settings->set_data_key("data-key-1");
-    platform::override_time_zone_key_name(std::u16string());
+    zone.set_key_name(std::u16string());
     push.post_system_timezone();
     EXPECT_TRUE(time_zone_posts().empty());
 
     clock.advance_seconds(5);
-    platform::override_time_zone_key_name(u"UTC");
+    zone.set_key_name(u"UTC");
     push.post_system_timezone();
     const auto posts = time_zone_posts();
     ASSERT_EQ(1u, posts.size());

@@ -202,10 +202,10 @@ void load_or_create_key(const std::string& folder, key_bytes& key) {
 
 }  // namespace
 
-std::string data_protection::protect(const std::string& plain) const {
+std::string system_protect(const std::string& key_folder, const std::string& plain) {
     if (plain.size() > static_cast<std::size_t>(INT_MAX) - nonce_size - tag_size) fail("value too large");
     key_bytes key;
-    load_or_create_key(key_folder_, key);
+    load_or_create_key(key_folder, key);
 
     std::string out(nonce_size + plain.size() + tag_size, '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(&out[0]);
@@ -235,15 +235,16 @@ std::string data_protection::protect(const std::string& plain) const {
     return out;
 }
 
-std::optional<std::string> data_protection::unprotect(const std::string& protected_value) const noexcept {
+std::optional<std::string> system_unprotect(const std::string& key_folder,
+                                            const std::string& protected_value) noexcept {
     try {
         if (protected_value.size() < nonce_size + tag_size) return std::nullopt;
         const std::size_t text_size = protected_value.size() - nonce_size - tag_size;
         if (text_size > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-        if (key_folder_.empty()) return std::nullopt;
+        if (key_folder.empty()) return std::nullopt;
 
         key_bytes key;
-        if (read_key(key_file_path(key_folder_), key).state != key_state::found) return std::nullopt;
+        if (read_key(key_file_path(key_folder), key).state != key_state::found) return std::nullopt;
 
         const auto* nonce = reinterpret_cast<const unsigned char*>(protected_value.data());
         const unsigned char* cipher_text = nonce + nonce_size;

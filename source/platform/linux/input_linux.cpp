@@ -1,5 +1,5 @@
-#include "platform/fake_input.h"
 #include "platform/input.h"
+#include "platform/recording_keyboard.h"
 
 namespace wl {
 namespace platform {
@@ -12,7 +12,10 @@ recording_keyboard& stand_in() {
 
 }  // namespace
 
-keyboard_service& system_keyboard() { return stand_in(); }
+template <>
+keyboard_service& service_slot<keyboard_service>::system() {
+    return stand_in();
+}
 
 recording_keyboard* system_keyboard_record() { return &stand_in(); }
 

@@ -40,7 +40,7 @@ DATA_BLOB input_blob(const std::string& bytes) {
 
 }  // namespace
 
-std::string data_protection::protect(const std::string& plain) const {
+std::string system_protect(const std::string& /*key_folder*/, const std::string& plain) {
     if (plain.size() > static_cast<std::size_t>(MAXDWORD)) throw data_protection_error("data protection: value too large");
     DATA_BLOB in = input_blob(plain);
     system_blob out;
@@ -51,7 +51,8 @@ std::string data_protection::protect(const std::string& plain) const {
     return std::string(reinterpret_cast<const char*>(out.blob.pbData), out.blob.cbData);
 }
 
-std::optional<std::string> data_protection::unprotect(const std::string& protected_value) const noexcept {
+std::optional<std::string> system_unprotect(const std::string& /*key_folder*/,
+                                            const std::string& protected_value) noexcept {
     try {
         if (protected_value.empty() || protected_value.size() > static_cast<std::size_t>(MAXDWORD)) return std::nullopt;
         DATA_BLOB in = input_blob(protected_value);

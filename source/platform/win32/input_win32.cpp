@@ -32,7 +32,8 @@ public:
 
 }  // namespace
 
-keyboard_service& system_keyboard() {
+template <>
+keyboard_service& service_slot<keyboard_service>::system() {
     static windows_keyboard instance;
     return instance;
 }

@@ -1,16 +1,21 @@
 #pragma once
-// Test driver for the system paths. While a scoped_fake_system_paths lives,
-// every reader of them in the program sees its texts.
+// The system paths for tests: a settable temporary folder and executable path
+// (and so the program folder, which comes from the executable's path).
+//
+//     wl::tests::installed<wl::tests::fake_system_paths> paths;
+//     paths.set_executable_path(u"C:\\Program Files\\Wendlow\\wendlow.exe");
 
 #include <mutex>
 
 #include "platform/system_paths.h"
 
 namespace wl {
-namespace platform {
+namespace tests {
 
-class fake_system_paths : public system_paths_service {
+class fake_system_paths : public platform::system_paths_service {
 public:
+    using service = platform::system_paths_service;
+
     wide_string temp_folder() override {
         std::lock_guard<std::mutex> guard(lock_);
         return temp_folder_;
@@ -20,6 +25,7 @@ public:
         return executable_path_;
     }
 
+    // Driver.
     void set_temp_folder(const wide_string& folder) {
         std::lock_guard<std::mutex> guard(lock_);
         temp_folder_ = folder;
@@ -35,13 +41,5 @@ private:
     wide_string executable_path_;
 };
 
-class scoped_fake_system_paths : public fake_system_paths {
-public:
-    scoped_fake_system_paths() { install_system_paths(this); }
-    ~scoped_fake_system_paths() override { install_system_paths(nullptr); }
-    scoped_fake_system_paths(const scoped_fake_system_paths&) = delete;
-    scoped_fake_system_paths& operator=(const scoped_fake_system_paths&) = delete;
-};
-
-}  // namespace platform
+}  // namespace tests
 }  // namespace wl

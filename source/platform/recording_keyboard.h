@@ -1,7 +1,9 @@
 #pragma once
-// A keyboard that records instead of typing: the Linux stand-in, and the test
-// driver that tests install with scoped_fake_keyboard to read back what the
-// program typed. Pauses are recorded, never slept.
+// A keyboard that records instead of typing: the Linux stand-in for the
+// system's keyboard (Linux cannot type into another program's window), which
+// keeps the latest actions for whoever wants to see what would have been
+// typed. Pauses are recorded, never slept. The test fake
+// (tests/support/fakes/fake_keyboard.h) is built on it.
 
 #include <chrono>
 #include <cstddef>
@@ -54,7 +56,7 @@ public:
         record(std::move(action));
     }
 
-    // Driver side.
+    // What the program typed, and its layout.
     // A layout of the test's own; an empty function restores US English.
     void set_layout(layout lookup) {
         std::lock_guard<std::mutex> guard(lock_);
@@ -80,14 +82,6 @@ private:
     std::size_t limit_;
     layout layout_;
     std::deque<keyboard_action> actions_;
-};
-
-class scoped_fake_keyboard : public recording_keyboard {
-public:
-    scoped_fake_keyboard() { install_keyboard(this); }
-    ~scoped_fake_keyboard() override { install_keyboard(nullptr); }
-    scoped_fake_keyboard(const scoped_fake_keyboard&) = delete;
-    scoped_fake_keyboard& operator=(const scoped_fake_keyboard&) = delete;
 };
 
 }  // namespace platform

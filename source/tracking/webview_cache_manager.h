@@ -1,0 +1,25 @@
+#pragma once
+// The Assistant page kept on disk: the Assistant window shows the page from
+// the cache folder (folders.h: assistant_cache_folder), never from the
+// network. The cache holds the page last downloaded from the service, or the
+// program's own copy when none was downloaded or the cache was reset.
+
+namespace wl {
+
+class WebviewCacheManager {
+public:
+    // Downloads the current page into "wlx.html_tmp" and, when a whole page
+    // arrived, puts it in place of "wlx.html" and queues a reload of the
+    // Assistant window. False on any failure, with the old page kept. Two
+    // refreshes never run at once: a second waits for the first.
+    static bool refreshLocalAssistantCache();
+
+    // Writes each built-in file (the page, the icon font) that does not exist
+    // yet; an existing file is never replaced.
+    static void installBundledIfMissing();
+
+    // Replaces the cached page with the built-in one; the font stays.
+    static void resetAssistantCacheToBundled();
+};
+
+}  // namespace wl
