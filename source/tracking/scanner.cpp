@@ -13,16 +13,12 @@
 #include "tracking/focus_manager.h"
 #include "tracking/logger.h"
 #include "tracking/windows_grabber.h"
+#include "ui_core/ui.h"
 
 namespace wl {
 namespace {
 
 constexpr std::chrono::seconds error_address_wait(1);
-
-// Until the UI core is part of the program, a block page is only logged.
-void log_block_page(const std::string& address) {
-    debug_log::write("[scanner] no user interface to open the block page " + address, log_mask::error);
-}
 
 void log_start_failure(const char* what, const std::exception* failure, const char* unknown_text) {
     if (failure)
@@ -41,8 +37,7 @@ scanner::scanner(std::shared_ptr<activities_manager> manager)
 scanner::scanner(std::shared_ptr<activities_manager> manager, std::unique_ptr<grabber> source)
     : settings_(config::instance()),
       manager_(std::move(manager)),
-      grabber_(std::move(source)),
-      open_url_(log_block_page) {
+      grabber_(std::move(source)) {
     debug_log::write("[scanner]ctor", log_mask::lifetime);
     settings_.set_os_username(grabber_->user_name());
     settings_.set_computer_name(grabber_->computer_name());
@@ -62,8 +57,6 @@ scanner::~scanner() {
     complete_open_record();
     debug_log::write("[scanner]dtor", log_mask::lifetime);
 }
-
-void scanner::set_url_opener(url_opener opener) { open_url_ = opener ? std::move(opener) : url_opener(log_block_page); }
 
 scan_sample scanner::look() {
     scan_sample sample;
@@ -131,7 +124,8 @@ bool scanner::start_record(const scan_sample* seen) {
     scan_step::repair_text(input.user_name);
 
     const start_decisions decisions = step_.start_record(sample, input);
-    if (!decisions.blocked_application.empty()) open_url_(blocked_app_page_url(decisions.blocked_application));
+    if (!decisions.blocked_application.empty())
+        ui::instance().ux_open_url(blocked_app_page_url(decisions.blocked_application));
     if (decisions.apply_unblock_rule) {
         try {
             common_grabber::unblock_by_window_title(decisions.unblock_title);

@@ -3,11 +3,11 @@
 // turns what it sees into activity records (scan_step.h holds the rules).
 // Completed rows go to the activities logger; a new record reads the
 // process, title, version, identity and browser address, and opens the
-// block page of an application the focus session blocks.
+// block page of an application the focus session blocks (through the UI's
+// ux_open_url, called from this thread).
 //
 // Runs on the scanning thread only; created on the main thread.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,9 +23,6 @@ class config;
 
 class scanner : public noncopyable {
 public:
-    // Opens an address in the user's browser (the UI's ux_open_url).
-    using url_opener = std::function<void(const std::string&)>;
-
     // With the platform's grabber.
     explicit scanner(std::shared_ptr<activities_manager> manager);
     // With a grabber of the caller's (tests give one over the scripted window).
@@ -40,9 +37,6 @@ public:
     // final write at exit, or after the scanning thread gave up, holds it.
     // Nothing happens when no record is open. Does not throw.
     void complete_open_record();
-
-    // Where block pages are opened; the UI's ux_open_url by default.
-    void set_url_opener(url_opener opener);
 
     const scan_step& state() const { return step_; }
 
@@ -59,7 +53,6 @@ private:
     std::shared_ptr<activities_manager> manager_;
     std::unique_ptr<grabber> grabber_;
     scan_step step_;
-    url_opener open_url_;
     // The wait before an "ERROR" address is read again.
     platform::wait_signal retry_wait_;
 };

@@ -1,6 +1,7 @@
 // The block page of an application that the running focus session blocks:
 // opened once per record start, with the application's name in lower case,
-// and the application is recorded all the same.
+// and the application is recorded all the same. The page goes through the
+// UI's ux_open_url, straight from the scanning thread.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "support/fakes/fake_idle.h"
 #include "support/installed.h"
 #include "support/network_fixture.h"
+#include "support/recording_ui.h"
 #include "tracking/activities_manager.h"
 #include "tracking/focus_manager.h"
 #include "tracking/scanner.h"
@@ -44,11 +46,12 @@ protected:
         focus.respondToUGS(state);
         focus.wait_for(FocusManager::operation::refresh);
         ASSERT_TRUE(focus.shouldBlockApp("game"));
+        ui = std::make_unique<installed_ui<recording_ui>>();
         scanning = std::make_unique<scanner>(manager);
-        scanning->set_url_opener([this](const std::string& url) { opened.push_back(url); });
     }
     void TearDown() override {
         scanning.reset();
+        ui.reset();
         focus.wait_for(FocusManager::operation::refresh);
         FocusManager::set_test_instance(nullptr);
         network_test::TearDown();
@@ -67,22 +70,24 @@ protected:
     installed<fake_foreground_window> front;
     FocusManager focus;
     std::shared_ptr<activities_manager> manager = std::make_shared<activities_manager>();
+    std::unique_ptr<installed_ui<recording_ui>> ui;
     std::unique_ptr<scanner> scanning;
-    std::vector<std::string> opened;
+
+    std::vector<std::string> opened() const { return ui->calls_named("ux_open_url"); }
 };
 
 TEST_F(ScannerBlockPageTest, ABlockedApplicationGetsItsPageOncePerRecordStartAndIsStillRecorded) {
     scan_window(7, "Game.exe", "Level 1");
-    EXPECT_EQ(opened, std::vector<std::string>{blocked_app_page_url("game")});
+    EXPECT_EQ(opened(), std::vector<std::string>{blocked_app_page_url("game")});
     EXPECT_EQ(scanning->state().record().application_name, "Game");
 
     scan_window(7, "Game.exe", "Level 1");  // the same record goes on
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened().size(), 1u);
 
     scan_window(8, "notes.exe", "todo");  // not blocked
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened().size(), 1u);
     scan_window(7, "Game.exe", "Level 2");
-    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened().size(), 2u);
     EXPECT_EQ(manager->pending_rows(), 2u);  // the game's and the notes' records
 }
 

@@ -122,9 +122,7 @@ public:
           scanner_(std::make_unique<wl::scanner>(
               manager_, std::make_unique<wl::windows_grabber>(
                             wl::config::instance(),
-                            std::make_unique<scripted_factory>(wl::config::instance(), address_)))) {
-        scanner_->set_url_opener([this](const std::string& url) { opened_.push_back(url); });
-    }
+                            std::make_unique<scripted_factory>(wl::config::instance(), address_)))) {}
 
     void run(const std::vector<sample_line>& lines) {
         for (const sample_line& line : lines) scan(line);
@@ -150,7 +148,6 @@ public:
     const wl::scan_step& step() const { return scanner_->state(); }
     wl::scanner& scanner() { return *scanner_; }
     wl::activities_manager& manager() { return *manager_; }
-    const std::vector<std::string>& opened() const { return opened_; }
     std::string& address() { return address_; }
 
 private:
@@ -168,7 +165,6 @@ private:
     std::shared_ptr<wl::activities_manager> manager_;
     std::unique_ptr<wl::scanner> scanner_;
     std::map<std::string, std::uint32_t> pids_;
-    std::vector<std::string> opened_;
 };
 
 class ScannerTest : public testing::Test {
