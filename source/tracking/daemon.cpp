@@ -60,6 +60,7 @@ daemon::daemon(config& settings, parts owned)
       scanner_(owned.scanner ? std::move(owned.scanner) : std::make_unique<idle_scan>()),
       pusher_(owned.pusher ? std::move(owned.pusher) : std::make_unique<idle_push>()),
       puller_(owned.puller ? std::move(owned.puller) : std::make_unique<idle_pull>()),
+      prepare_page_cache_(std::move(owned.prepare_page_cache)),
       start_extension_server_(std::move(owned.start_extension_server)),
       stop_extension_server_(std::move(owned.stop_extension_server)) {
     debug_log::write("[daemon::ctor] Creating new daemon instance", log_mask::service);
@@ -76,7 +77,14 @@ daemon::~daemon() {
 }
 
 void daemon::start() {
-    // The Assistant page cache is prepared here once the client has one.
+    if (prepare_page_cache_) {
+        // A page that cannot be had leaves the built-in one; the start goes on.
+        try {
+            prepare_page_cache_();
+        } catch (...) {
+            debug_log::write(caught_text("[daemon::start]"), log_mask::error);
+        }
+    }
     if (start_extension_server_) {
         extension_server_held_ = start_extension_server_();
         if (!extension_server_held_) {

@@ -70,6 +70,8 @@ public:
         std::unique_ptr<scan_work> scanner;
         std::unique_ptr<push_work> pusher;
         std::unique_ptr<pull_work> puller;
+        // The Assistant page cache's start-up step; none: no step.
+        std::function<void()> prepare_page_cache;
         // The extension server's start (true when it runs) and stop; none:
         // the daemon runs without one.
         std::function<bool()> start_extension_server;
@@ -86,8 +88,8 @@ public:
     // stopped (stop()) before.
     virtual ~daemon();
 
-    // The start-up steps (the extension server; a failure to start it is
-    // logged and the start goes on), then the scanning, pushing and pulling
+    // The start-up steps (the Assistant page cache, then the extension
+    // server; a failure of either is logged and the start goes on), then the scanning, pushing and pulling
     // threads in that order. Throws std::system_error when a thread cannot
     // be created.
     void start();
@@ -155,6 +157,7 @@ private:
     std::unique_ptr<scan_work> scanner_;
     std::unique_ptr<push_work> pusher_;
     std::unique_ptr<pull_work> puller_;
+    std::function<void()> prepare_page_cache_;
     std::function<bool()> start_extension_server_;
     std::function<void()> stop_extension_server_;
     bool extension_server_held_ = false;

@@ -9,8 +9,9 @@ its serving mode; runs the client with short intervals from a first-run
 settings file and checks:
   - it signs in with the team key and uploads activity files whose rows
     carry the windows it saw, with the upload's fields;
-  - the pulling thread's cycle ran (the sign-in check) and the log holds
-    the start and stop lines in order;
+  - the first pull cycle pulled the settings, the browser-support table and
+    the messages, and the settings were merged in; the log holds the start
+    and stop lines in order;
   - after SIGTERM in the middle of a record, that open record is in the
     activity file written at stop, and the next start uploads it.
 Every wait is bounded; everything talks over loopback only.
@@ -88,6 +89,14 @@ class Run:
 def control(ports, path):
     with urllib.request.urlopen("http://127.0.0.1:%d%s" % (ports["control_port"], path), timeout=10) as reply:
         return json.loads(reply.read().decode("utf-8"))
+
+
+def script_replies(ports, replies):
+    body = json.dumps(replies).encode("utf-8")
+    request = urllib.request.Request("http://127.0.0.1:%d/replies" % ports["control_port"], data=body,
+                                     headers={"Content-Type": "application/json"}, method="POST")
+    with urllib.request.urlopen(request, timeout=10) as reply:
+        reply.read()
 
 
 def fields_of(request):
@@ -171,7 +180,10 @@ def main():
         def kept_uploads():
             return sorted(glob.glob(os.path.join(uploads, "*")))
 
-        # ---- first run: sign in, track, upload ----
+        # The service's settings carry a value that the pull cycle merges in.
+        script_replies(ports, {"method": "POST", "path": "/config", "json": {"config": {"idle_time_away": 777}}})
+
+        # ---- first run: sign in, pull, track, upload ----
         client = start_client(1)
         wait_for("a first upload", lambda: kept_uploads() or client.poll() is not None, 90)
         if client.poll() is not None:
@@ -203,9 +215,19 @@ def main():
             if not (len(row[5]) == 19 and len(row[6]) == 19 and row[5] <= row[6]):
                 fail("row times are not a start and an end: %s" % row)
 
-        # The pull cycle ran: its sign-in check is what confirmed the keys.
+        # The first pull cycle: the settings, the browser-support table, then
+        # the messages, and the settings merged in and saved.
+        pulled = [r["path"] for r in requests if r["path"] in ("/config", "/api/client_browser_support", "/messages")]
+        if pulled[:3] != ["/config", "/api/client_browser_support", "/messages"]:
+            fail("the first pull cycle asked for %s" % pulled)
         settings_text = read(os.path.join(data_folder, "wendlowd.json")).decode("utf-8", "replace")
-        if '"account_key"' not in settings_text or "mock-account-key" in settings_text:
+        try:
+            saved = json.loads(settings_text)
+        except ValueError:
+            fail("the settings file is not JSON: %r" % settings_text[:200])
+        if saved.get("idle_time_away") != 777:
+            fail("the pulled settings were not applied: idle_time_away = %r" % saved.get("idle_time_away"))
+        if "account_key" not in saved or "mock-account-key" in settings_text:
             fail("the signed-in account key is not kept (protected) in the settings file")
 
         # ---- SIGTERM in the middle of a record ----
