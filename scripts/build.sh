@@ -21,7 +21,9 @@ cmake --build "$dir" -j"$jobs" -- --no-print-directory >"$dir/build.log" 2>&1 ||
   echo "build of $name failed" >&2
   exit 1
 }
-# Warnings are errors of the change, though the compiler does not stop on them.
+# The compiler stops at a warning in test builds (-Werror through
+# WENDLOW_TESTS or WENDLOW_WARNINGS_AS_ERRORS); any other build, and the
+# linker's warnings, fail here.
 if grep -q 'warning:' "$dir/build.log"; then
   grep -B2 -A6 'warning:' "$dir/build.log" | head -n 80
   echo "build of $name has warnings" >&2

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -28,7 +29,7 @@ namespace wl {
 
 namespace {
 
-constexpr std::uint32_t default_debug_log_level = 0x2;
+constexpr std::uint32_t default_debug_log_level = log_mask::error;
 constexpr std::int32_t seconds_per_day = 86400;
 
 // Marks a credential in its protected form. Any other text is an older
@@ -80,7 +81,7 @@ bool has_kind(const std::string& key, const DynamicStructure& member, DynamicStr
     if (!member.IsNil()) {
         log("[config:load] ignoring " + key + ": expected " + kind_name(wanted) + ", found " +
                 kind_name(member.GetType()),
-            0x2);
+            log_mask::error);
     }
     return false;
 }
@@ -94,7 +95,7 @@ std::string text_of(const std::string& what, const DynamicStructure& value) {
         case DynamicStructure::BooleanType: return value.AsString();
         case DynamicStructure::NilType: return std::string();
         default:
-            log("[config:load] " + what + " is " + kind_name(value.GetType()) + ", taken as empty", 0x2);
+            log("[config:load] " + what + " is " + kind_name(value.GetType()) + ", taken as empty", log_mask::error);
             return std::string();
     }
 }
@@ -163,7 +164,9 @@ bool day_is_scheduled(std::int32_t days, int weekday) { return (days & (1 << wee
 // Reads members of one structure into settings by the kind rules.
 class settings_reader {
 public:
-    explicit settings_reader(const DynamicStructure& source) : source_(source), protection_(data_folder()) {}
+    explicit settings_reader(const DynamicStructure& source,
+                             std::map<std::string, std::string>* unreadable = nullptr)
+        : source_(source), protection_(data_folder()), unreadable_(unreadable) {}
 
     const DynamicStructure& member(const std::string& key) const { return source_.FindMember(key); }
 
@@ -174,7 +177,15 @@ public:
 
     void secret(const std::string& key, std::string& field) const {
         const DynamicStructure& value = member(key);
-        if (has_kind(key, value, DynamicStructure::StringType)) field = reveal(key, value.AsString());
+        if (!has_kind(key, value, DynamicStructure::StringType)) return;
+        const std::string text = value.AsString();
+        field = reveal(key, text);
+        if (!unreadable_) return;
+        if (field.empty() && !text.empty()) {
+            (*unreadable_)[key] = text;
+        } else {
+            unreadable_->erase(key);
+        }
     }
 
     void boolean(const std::string& key, std::atomic<bool>& field) const {
@@ -193,7 +204,7 @@ public:
         bool matched = false;
         time_from_string(text, "%H:%M:%S", matched);
         if (!matched) {
-            log("[config:extract_ptime] could not parse duration: " + text, 0x2);
+            log("[config:extract_ptime] could not parse duration: " + text, log_mask::error);
             return;
         }
         field.store(duration_from_string(text));
@@ -205,7 +216,7 @@ public:
         bool matched = false;
         const time_point value = time_from_string(text, simple_time_format, matched);
         if (!matched) {
-            log("[config:extract_ptime] could not parse ptime: " + text, 0x2);
+            log("[config:extract_ptime] could not parse ptime: " + text, log_mask::error);
             return;
         }
         field.store(value);
@@ -216,7 +227,7 @@ public:
         if (!non_empty_text(key, text)) return;
         const std::optional<std::int32_t> value = schedule_hour_from_text(text);
         if (!value) {
-            log("[config:extract_schedule_hour] could not parse " + key + ": " + text, 0x2);
+            log("[config:extract_schedule_hour] could not parse " + key + ": " + text, log_mask::error);
             return;
         }
         field.store(*value);
@@ -229,7 +240,7 @@ public:
         for (std::size_t index = 0; index < value.Size(); ++index) {
             const DynamicStructure& element = value.GetElement(index);
             if (element.IsArray() || element.IsStructure()) {
-                log("[config:load] " + key + ": skipped an element that is " + kind_name(element.GetType()), 0x2);
+                log("[config:load] " + key + ": skipped an element that is " + kind_name(element.GetType()), log_mask::error);
                 continue;
             }
             field.push_back(element.AsString());
@@ -243,7 +254,7 @@ public:
         for (std::size_t index = 0; index < value.Size(); ++index) {
             const DynamicStructure& element = value.GetElement(index);
             if (!element.IsStructure()) {
-                log("[config:load] " + key + ": skipped an element that is " + kind_name(element.GetType()), 0x2);
+                log("[config:load] " + key + ": skipped an element that is " + kind_name(element.GetType()), log_mask::error);
                 continue;
             }
             mirrored_account account;
@@ -270,7 +281,7 @@ private:
         std::optional<std::string> plain;
         if (sealed) plain = protection_.unprotect(*sealed);
         if (!plain) {
-            log("[config:load] could not unprotect " + key + " - using an empty value", 0x2);
+            log("[config:load] could not unprotect " + key + " - using an empty value", log_mask::error);
             return std::string();
         }
         return *plain;
@@ -278,16 +289,27 @@ private:
 
     const DynamicStructure& source_;
     platform::data_protection protection_;
+    std::map<std::string, std::string>* unreadable_;
 };
 
 // Builds the file form of settings; credentials go protected.
 class settings_writer {
 public:
-    settings_writer() : protection_(data_folder()) {}
+    explicit settings_writer(const std::map<std::string, std::string>* unreadable = nullptr)
+        : protection_(data_folder()), unreadable_(unreadable) {}
 
     void text(const std::string& key, const std::string& value) { file_.AddMember(key, utf8_sanitize(value)); }
 
-    void secret(const std::string& key, const std::string& value) { file_.AddMember(key, seal(value)); }
+    void secret(const std::string& key, const std::string& value) {
+        if (value.empty() && unreadable_) {
+            const auto kept = unreadable_->find(key);
+            if (kept != unreadable_->end()) {
+                file_.AddMember(key, kept->second);
+                return;
+            }
+        }
+        file_.AddMember(key, seal(value));
+    }
 
     void boolean(const std::string& key, bool value) { file_.AddMember(key, value); }
 
@@ -330,6 +352,7 @@ private:
 
     DynamicStructure file_;
     platform::data_protection protection_;
+    const std::map<std::string, std::string>* unreadable_;
 };
 
 // The text of a caught exception for the log. Parser messages quote the
@@ -342,6 +365,215 @@ std::string loggable_message(const char* what) {
 }
 
 }  // namespace
+
+// Every setting kept in the settings file, in the order of the file: its key,
+// how it is read and written, its default, the member that holds it and when
+// it is written. A new setting is one row here (and its member and accessors
+// in config.h).
+struct settings_table {
+    enum class kind {
+        text,           // a string
+        secret,         // a string, protected in the file
+        flag,           // a boolean
+        number,         // a 32-bit integer
+        period,         // a duration, "%H:%M:%S"
+        moment,         // a local time, simple_time_format
+        schedule_hour,  // seconds of the day, "hh:mm:ss"
+        text_list,      // a list of strings, null when empty
+        mirrors,        // the mirrored accounts
+        channel,        // the feature channel as its text (read after the account key)
+        user_mode,      // the team user mode: 0 or 1 only
+    };
+    enum class place {
+        always,
+        with_team_key,            // only while a team key is held
+        with_team_key_when_true,  // ... and only when true
+        when_true,
+        as_false,  // always written as false
+        never,     // read only
+    };
+    // A default: a text, a number (flags, counts, durations in ticks) or a
+    // time relative to the reset.
+    struct value {
+        const char* text;
+        std::int64_t number;
+        enum { given, unset_time, a_second_ago } time;
+    };
+    using member = std::variant<std::string config::*, std::atomic<bool> config::*,
+                                std::atomic<std::int32_t> config::*, std::atomic<std::int64_t> config::*,
+                                std::vector<std::string> config::*, std::vector<mirrored_account> config::*>;
+    struct row {
+        const char* key;
+        kind how;
+        value initial;
+        member field;
+        place where;
+    };
+
+    static constexpr value text_value(const char* text) { return value{text, 0, value::given}; }
+    static constexpr value number_value(std::int64_t number) { return value{"", number, value::given}; }
+    static constexpr value seconds(std::int64_t count) { return number_value(count * ticks_per_second); }
+    static constexpr value unset_time() { return value{"", 0, value::unset_time}; }
+    static constexpr value second_ago() { return value{"", 0, value::a_second_ago}; }
+    static constexpr value none() { return text_value(""); }
+
+    static const row rows[];
+
+    static void set_default(config& c, const row& r, time_point a_second_ago) {
+        switch (r.how) {
+            case kind::text:
+            case kind::secret: c.*std::get<std::string config::*>(r.field) = r.initial.text; break;
+            case kind::flag: (c.*std::get<std::atomic<bool> config::*>(r.field)) = r.initial.number != 0; break;
+            case kind::number:
+            case kind::schedule_hour:
+            case kind::channel:
+            case kind::user_mode:
+                (c.*std::get<std::atomic<std::int32_t> config::*>(r.field)) = static_cast<std::int32_t>(r.initial.number);
+                break;
+            case kind::period: (c.*std::get<std::atomic<std::int64_t> config::*>(r.field)) = r.initial.number; break;
+            case kind::moment:
+                (c.*std::get<std::atomic<std::int64_t> config::*>(r.field)) =
+                    r.initial.time == value::unset_time ? invalid_time()
+                    : r.initial.time == value::a_second_ago ? a_second_ago
+                                                             : r.initial.number;
+                break;
+            case kind::text_list: (c.*std::get<std::vector<std::string> config::*>(r.field)).clear(); break;
+            case kind::mirrors: (c.*std::get<std::vector<mirrored_account> config::*>(r.field)).clear(); break;
+        }
+    }
+
+    static void read(config& c, const row& r, const settings_reader& from) {
+        switch (r.how) {
+            case kind::text: from.text(r.key, c.*std::get<std::string config::*>(r.field)); break;
+            case kind::secret: from.secret(r.key, c.*std::get<std::string config::*>(r.field)); break;
+            case kind::flag: from.boolean(r.key, c.*std::get<std::atomic<bool> config::*>(r.field)); break;
+            case kind::number: from.integer(r.key, c.*std::get<std::atomic<std::int32_t> config::*>(r.field)); break;
+            case kind::period: from.duration_text(r.key, c.*std::get<std::atomic<std::int64_t> config::*>(r.field)); break;
+            case kind::moment: from.time_text(r.key, c.*std::get<std::atomic<std::int64_t> config::*>(r.field)); break;
+            case kind::schedule_hour:
+                from.schedule_hour(r.key, c.*std::get<std::atomic<std::int32_t> config::*>(r.field));
+                break;
+            case kind::text_list: from.text_list(r.key, c.*std::get<std::vector<std::string> config::*>(r.field)); break;
+            case kind::mirrors: from.mirrors(r.key, c.*std::get<std::vector<mirrored_account> config::*>(r.field)); break;
+            case kind::channel: break;  // after every other member: it depends on the account key
+            case kind::user_mode: {
+                std::atomic<std::int32_t> mode{-1};
+                from.integer(r.key, mode);
+                if (mode == 0 || mode == 1) {
+                    (c.*std::get<std::atomic<std::int32_t> config::*>(r.field)) = mode.load();
+                } else if (mode != -1) {
+                    log("[config:load] enterprise_mode out of range.", log_mask::error);
+                }
+                break;
+            }
+        }
+    }
+
+    static void write(const config& c, const row& r, settings_writer& to, bool team) {
+        bool is_true = false;
+        if (r.how == kind::flag) is_true = (c.*std::get<std::atomic<bool> config::*>(r.field)).load();
+        switch (r.where) {
+            case place::always: break;
+            case place::with_team_key:
+                if (!team) return;
+                break;
+            case place::with_team_key_when_true:
+                if (!team || !is_true) return;
+                break;
+            case place::when_true:
+                if (!is_true) return;
+                break;
+            case place::as_false: to.boolean(r.key, false); return;
+            case place::never: return;
+        }
+        switch (r.how) {
+            case kind::text: to.text(r.key, c.*std::get<std::string config::*>(r.field)); break;
+            case kind::secret: to.secret(r.key, c.*std::get<std::string config::*>(r.field)); break;
+            case kind::flag: to.boolean(r.key, is_true); break;
+            case kind::number:
+            case kind::user_mode: to.integer(r.key, c.*std::get<std::atomic<std::int32_t> config::*>(r.field)); break;
+            case kind::period: to.duration_text(r.key, c.*std::get<std::atomic<std::int64_t> config::*>(r.field)); break;
+            case kind::moment: to.time_text(r.key, c.*std::get<std::atomic<std::int64_t> config::*>(r.field)); break;
+            case kind::schedule_hour:
+                to.schedule_hour(r.key, c.*std::get<std::atomic<std::int32_t> config::*>(r.field));
+                break;
+            case kind::text_list: to.text_list(r.key, c.*std::get<std::vector<std::string> config::*>(r.field)); break;
+            case kind::mirrors: to.mirrors(r.key, c.*std::get<std::vector<mirrored_account> config::*>(r.field)); break;
+            case kind::channel:
+                to.text(r.key, config::feature_channel_to_string(c.*std::get<std::atomic<std::int32_t> config::*>(r.field)));
+                break;
+        }
+    }
+};
+
+const settings_table::row settings_table::rows[] = {
+    // key                              kind                  default                                 member                                    place in the file
+    {"ux",                              kind::text,           text_value("wlx"),                      &config::ux_,                             place::always},
+    {"feature_channel",                 kind::channel,        number_value(0),                        &config::feature_channel_,                place::always},
+    {"account_key",                     kind::secret,         none(),                                 &config::account_key_,                    place::always},
+    {"data_key",                        kind::secret,         none(),                                 &config::data_key_,                       place::always},
+    {"enterprise_team_key",             kind::secret,         none(),                                 &config::enterprise_team_key_,            place::with_team_key},
+    {"enterprise_user_mode",            kind::user_mode,      number_value(0),                        &config::enterprise_user_mode_,           place::with_team_key},
+    {"enterprise_feedback_url",         kind::text,           none(),                                 &config::enterprise_feedback_url_,        place::with_team_key},
+    {"enterprise_flag_for_uninstall",   kind::flag,           number_value(false),                    &config::enterprise_flag_for_uninstall_,  place::with_team_key_when_true},
+    {"focus_session_default_length",    kind::period,         seconds(25 * 60),                       &config::focus_session_default_length_,   place::always},
+    {"scan_interval",                   kind::period,         seconds(1),                             &config::scan_interval_,                  place::always},
+    {"scan_partial_split_interval",     kind::period,         seconds(60),                            &config::scan_partial_split_interval_,    place::always},
+    {"push_interval",                   kind::period,         seconds(180),                           &config::push_interval_,                  place::always},
+    {"push_initial_interval",           kind::period,         seconds(180),                           &config::push_initial_interval_,          place::always},
+    {"pull_interval",                   kind::period,         seconds(300),                           &config::pull_interval_,                  place::always},
+    {"pull_initial_interval",           kind::period,         seconds(30),                            &config::pull_initial_interval_,          place::always},
+    {"url",                             kind::text,           text_value(WENDLOW_WEB_HOST),           &config::url_,                            place::always},
+    {"api_url",                         kind::text,           text_value(WENDLOW_API_HOST),           &config::api_url_,                        place::always},
+    {"partial_scanning_enabled",        kind::flag,           number_value(false),                    &config::partial_scanning_enabled_,       place::always},
+    {"auto_start",                      kind::flag,           number_value(true),                     &config::auto_start_,                     place::always},
+    {"check_updates",                   kind::flag,           number_value(true),                     &config::check_updates_,                  place::always},
+    {"proxy_detect_enabled",            kind::flag,           number_value(true),                     &config::proxy_detect_enabled_,           place::always},
+    {"logging_enabled",                 kind::flag,           number_value(true),                     &config::logging_enabled_,                place::always},
+    {"logging_schedule_enabled",        kind::flag,           number_value(false),                    &config::logging_schedule_enabled_,       place::always},
+    {"full_urls_enabled",               kind::flag,           number_value(true),                     &config::full_urls_enabled_,              place::always},
+    {"window_titles_enabled",           kind::flag,           number_value(true),                     &config::window_titles_enabled_,          place::always},
+    {"whitelist_enabled",               kind::flag,           number_value(false),                    &config::whitelist_enabled_,              place::always},
+    {"offline_time_enabled",            kind::flag,           number_value(false),                    &config::offline_time_enabled_,           place::always},
+    {"debug_log_send_enabled",          kind::flag,           number_value(false),                    &config::debug_log_send_enabled_,         place::always},
+    {"pausing_allowed",                 kind::flag,           number_value(true),                     &config::pausing_allowed_,                place::always},
+    {"quitting_allowed",                kind::flag,           number_value(true),                     &config::quitting_allowed_,               place::always},
+    {"goto_dashboard_allowed",          kind::flag,           number_value(true),                     &config::goto_dashboard_allowed_,         place::always},
+    {"focused_time_allowed",            kind::flag,           number_value(true),                     &config::focused_time_allowed_,           place::always},
+    {"log_idle_enabled",                kind::flag,           number_value(false),                    &config::log_idle_enabled_,               place::always},
+    {"first_grabber_enabled",           kind::flag,           number_value(true),                     &config::first_grabber_enabled_,          place::always},
+    {"backup_log",                      kind::flag,           number_value(false),                    &config::backup_log_,                     place::always},
+    {"ui_sounds_on",                    kind::flag,           number_value(false),                    &config::ui_sounds_on_,                   place::always},
+    {"assistant_always_on_top",         kind::flag,           number_value(false),                    &config::assistant_always_on_top_,        place::always},
+    {"focus_end_notify",                kind::flag,           number_value(false),                    &config::focus_end_notify_,               place::always},
+    {"strict_focus",                    kind::flag,           number_value(false),                    &config::strict_focus_,                   place::always},
+    {"primary_click_opens_menu",        kind::flag,           number_value(false),                    &config::primary_click_opens_menu_,       place::always},
+    {"logging_scheduled_days",          kind::number,         number_value(127),                      &config::logging_scheduled_days_,         place::always},
+    {"idle_time_start",                 kind::number,         number_value(300),                      &config::idle_time_start_,                place::always},
+    {"idle_time_away",                  kind::number,         number_value(300),                      &config::idle_time_away_,                 place::always},
+    {"idle_activity_max_away",          kind::number,         number_value(14400),                    &config::idle_activity_max_away_,         place::always},
+    {"debug_log_level",                 kind::number,         number_value(default_debug_log_level),  &config::debug_log_level_,                place::always},
+    {"firefox_level",                   kind::number,         number_value(1),                        &config::firefox_level_,                  place::always},
+    {"strict_focus_upload",             kind::number,         number_value(-1),                       &config::strict_focus_upload_,            place::always},
+    {"last_update_check",               kind::moment,         unset_time(),                           &config::last_update_check_,              place::always},
+    {"last_successful_send",            kind::moment,         unset_time(),                           &config::last_successful_send_,           place::always},
+    {"logging_schedule_override_until", kind::moment,         second_ago(),                           &config::logging_schedule_override_until_, place::always},
+    {"paused_until",                    kind::moment,         second_ago(),                           &config::paused_until_,                   place::always},
+    {"logging_scheduled_start_hour",    kind::schedule_hour,  number_value(0),                        &config::logging_scheduled_start_hour_,   place::always},
+    {"logging_scheduled_stop_hour",     kind::schedule_hour,  number_value(seconds_per_day),          &config::logging_scheduled_stop_hour_,    place::always},
+    {"proxy_server",                    kind::text,           none(),                                 &config::proxy_server_,                   place::always},
+    {"proxy_port",                      kind::text,           none(),                                 &config::proxy_port_,                     place::always},
+    {"proxy_username",                  kind::text,           none(),                                 &config::proxy_username_,                 place::always},
+    {"proxy_password_hash",             kind::secret,         none(),                                 &config::proxy_password_hash_,            place::always},
+    {"last_version_launched",           kind::text,           none(),                                 &config::last_version_launched_,          place::always},
+    // Once the file has been written, the next start is no first run.
+    {"first_time_running",              kind::flag,           number_value(true),                     &config::first_time_running_,             place::as_false},
+    {"whitelist",                       kind::text_list,      none(),                                 &config::whitelist_,                      place::always},
+    {"mirrored_accounts",               kind::mirrors,        none(),                                 &config::mirrored_accounts_,              place::always},
+    {"corporate_network_workaround",    kind::flag,           number_value(false),                    &config::corporate_network_workaround_,   place::when_true},
+    // Given by the service or a first-run file; never written.
+    {"idle_activities",                 kind::text_list,      none(),                                 &config::idle_activities_,                place::never},
+};
 
 config::config() = default;
 config::~config() = default;
@@ -402,70 +634,8 @@ void config::read_settings_files() {
 void config::set_defaults() {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     const time_point a_second_ago = current_time() - ticks_per_second;
-
-    ux_ = "wlx";
-    feature_channel_ = 0;
-    account_key_.clear();
-    data_key_.clear();
-    enterprise_team_key_.clear();
-    enterprise_user_mode_ = 0;
-    enterprise_feedback_url_.clear();
-    enterprise_flag_for_uninstall_ = false;
-    focus_session_default_length_ = 25 * 60 * ticks_per_second;
-    scan_interval_ = 1 * ticks_per_second;
-    scan_partial_split_interval_ = 60 * ticks_per_second;
-    partial_scanning_enabled_ = false;
-    push_interval_ = 180 * ticks_per_second;
-    push_initial_interval_ = 180 * ticks_per_second;
-    pull_interval_ = 300 * ticks_per_second;
-    pull_initial_interval_ = 30 * ticks_per_second;
-    url_ = WENDLOW_WEB_HOST;
-    api_url_ = WENDLOW_API_HOST;
-    corporate_network_workaround_ = false;
-    auto_start_ = true;
-    check_updates_ = true;
-    last_update_check_ = invalid_time();
-    last_successful_send_ = invalid_time();
-    proxy_server_.clear();
-    proxy_port_.clear();
-    proxy_username_.clear();
-    proxy_password_hash_.clear();
-    proxy_detect_enabled_ = true;
-    logging_enabled_ = true;
-    logging_schedule_enabled_ = false;
-    logging_scheduled_days_ = 127;
-    logging_scheduled_start_hour_ = 0;
-    logging_scheduled_stop_hour_ = seconds_per_day;
-    logging_schedule_override_until_ = a_second_ago;
-    full_urls_enabled_ = true;
-    window_titles_enabled_ = true;
-    whitelist_enabled_ = false;
-    whitelist_.clear();
-    idle_time_start_ = 300;
-    idle_time_away_ = 300;
-    idle_activity_max_away_ = 14400;
-    idle_activities_.clear();
-    offline_time_enabled_ = false;
-    debug_log_level_ = static_cast<std::int32_t>(default_debug_log_level);
-    debug_log_send_enabled_ = false;
-    first_time_running_ = true;
-    paused_until_ = a_second_ago;
-    pausing_allowed_ = true;
-    quitting_allowed_ = true;
-    goto_dashboard_allowed_ = true;
-    focused_time_allowed_ = true;
-    log_idle_enabled_ = false;
-    firefox_level_ = 1;
-    first_grabber_enabled_ = true;
-    backup_log_ = false;
-    ui_sounds_on_ = false;
-    assistant_always_on_top_ = false;
-    focus_end_notify_ = false;
-    strict_focus_ = false;
-    strict_focus_upload_ = -1;
-    primary_click_opens_menu_ = false;
-    last_version_launched_.clear();
-    mirrored_accounts_.clear();
+    for (const settings_table::row& row : settings_table::rows) settings_table::set_default(*this, row, a_second_ago);
+    unreadable_credentials_.clear();
 
     reset_sign_in_state();
     clear_identity_copies();
@@ -493,11 +663,10 @@ void config::load(const DynamicStructure& value) {
 }
 
 void config::load_members(const DynamicStructure& value) {
-    const settings_reader read(value);
+    const settings_reader read(value, &unreadable_credentials_);
 
     const std::string previous_account_key = account_key_;
-    read.secret("account_key", account_key_);
-    read.secret("data_key", data_key_);
+    for (const settings_table::row& row : settings_table::rows) settings_table::read(*this, row, read);
 
     // A channel chosen for one account is not carried over to another.
     if (account_key_.empty() || (!previous_account_key.empty() && account_key_ != previous_account_key)) {
@@ -505,74 +674,6 @@ void config::load_members(const DynamicStructure& value) {
     } else if (has_kind("feature_channel", read.member("feature_channel"), DynamicStructure::StringType)) {
         feature_channel_ = feature_channel_from_string(read.member("feature_channel").AsString());
     }
-
-    read.secret("enterprise_team_key", enterprise_team_key_);
-    read.text("enterprise_feedback_url", enterprise_feedback_url_);
-    std::atomic<std::int32_t> user_mode{-1};
-    read.integer("enterprise_user_mode", user_mode);
-    if (user_mode == 0 || user_mode == 1) {
-        enterprise_user_mode_ = user_mode.load();
-    } else if (user_mode != -1) {
-        log("[config:load] enterprise_mode out of range.", 0x2);
-    }
-    read.boolean("enterprise_flag_for_uninstall", enterprise_flag_for_uninstall_);
-
-    read.text("ux", ux_);
-    read.duration_text("focus_session_default_length", focus_session_default_length_);
-    read.duration_text("scan_interval", scan_interval_);
-    read.duration_text("scan_partial_split_interval", scan_partial_split_interval_);
-    read.boolean("partial_scanning_enabled", partial_scanning_enabled_);
-    read.duration_text("push_interval", push_interval_);
-    read.duration_text("push_initial_interval", push_initial_interval_);
-    read.duration_text("pull_interval", pull_interval_);
-    read.duration_text("pull_initial_interval", pull_initial_interval_);
-    read.text("url", url_);
-    read.text("api_url", api_url_);
-    read.boolean("corporate_network_workaround", corporate_network_workaround_);
-    read.boolean("auto_start", auto_start_);
-    read.boolean("check_updates", check_updates_);
-    read.time_text("last_update_check", last_update_check_);
-    read.time_text("last_successful_send", last_successful_send_);
-    read.text("proxy_server", proxy_server_);
-    read.text("proxy_port", proxy_port_);
-    read.text("proxy_username", proxy_username_);
-    read.secret("proxy_password_hash", proxy_password_hash_);
-    read.boolean("proxy_detect_enabled", proxy_detect_enabled_);
-    read.boolean("logging_enabled", logging_enabled_);
-    read.boolean("logging_schedule_enabled", logging_schedule_enabled_);
-    read.integer("logging_scheduled_days", logging_scheduled_days_);
-    read.schedule_hour("logging_scheduled_start_hour", logging_scheduled_start_hour_);
-    read.schedule_hour("logging_scheduled_stop_hour", logging_scheduled_stop_hour_);
-    read.time_text("logging_schedule_override_until", logging_schedule_override_until_);
-    read.boolean("full_urls_enabled", full_urls_enabled_);
-    read.boolean("window_titles_enabled", window_titles_enabled_);
-    read.boolean("whitelist_enabled", whitelist_enabled_);
-    read.text_list("whitelist", whitelist_);
-    read.integer("idle_time_start", idle_time_start_);
-    read.integer("idle_time_away", idle_time_away_);
-    read.integer("idle_activity_max_away", idle_activity_max_away_);
-    read.text_list("idle_activities", idle_activities_);
-    read.boolean("offline_time_enabled", offline_time_enabled_);
-    read.integer("debug_log_level", debug_log_level_);
-    read.boolean("debug_log_send_enabled", debug_log_send_enabled_);
-    read.boolean("first_time_running", first_time_running_);
-    read.time_text("paused_until", paused_until_);
-    read.boolean("pausing_allowed", pausing_allowed_);
-    read.boolean("quitting_allowed", quitting_allowed_);
-    read.boolean("goto_dashboard_allowed", goto_dashboard_allowed_);
-    read.boolean("focused_time_allowed", focused_time_allowed_);
-    read.boolean("log_idle_enabled", log_idle_enabled_);
-    read.integer("firefox_level", firefox_level_);
-    read.boolean("first_grabber_enabled", first_grabber_enabled_);
-    read.boolean("backup_log", backup_log_);
-    read.boolean("ui_sounds_on", ui_sounds_on_);
-    read.boolean("assistant_always_on_top", assistant_always_on_top_);
-    read.boolean("focus_end_notify", focus_end_notify_);
-    read.boolean("strict_focus", strict_focus_);
-    read.integer("strict_focus_upload", strict_focus_upload_);
-    read.boolean("primary_click_opens_menu", primary_click_opens_menu_);
-    read.text("last_version_launched", last_version_launched_);
-    read.mirrors("mirrored_accounts", mirrored_accounts_);
 
     clear_identity_copies();
 }
@@ -596,10 +697,10 @@ bool config::load_from_disk(const std::string& path) {
             // A settings file that is there but cannot be read (locked, no
             // permission) holds the user's settings: it is not replaced.
             if (!keep_unopened_settings_file_) save();
-            log("[config:load_from_disk] Unable to open configuration file for reading - using defaults", 0x2);
+            log("[config:load_from_disk] Unable to open configuration file for reading - using defaults", log_mask::error);
             if (keep_unopened_settings_file_) {
                 log("[config:load_from_disk] The configuration file exists but cannot be read; it is left as it is",
-                    0x2);
+                    log_mask::error);
             }
             return false;
         }
@@ -619,96 +720,27 @@ bool config::load_from_disk(const std::string& path) {
     set_defaults();
     set_status(get_string("status_message_corrupt_config"), true);
     if (caught_standard) {
-        log("[config:load_from_json_on_disk] Caught std::exception loading config: " + failure, 0x12);
+        log("[config:load_from_json_on_disk] Caught std::exception loading config: " + failure, log_mask::error | log_mask::debug);
     }
-    log("[config:load_from_json_on_disk] Error reading configuration file - resetting to default configuration", 0x2);
+    log("[config:load_from_json_on_disk] Error reading configuration file - resetting to default configuration", log_mask::error);
     // Kept aside before defaults are written over it.
     if (path == settings_file_path()) {
         try {
             filesystem::rename_file(path, path + corrupt_suffix);
-            log("[config:load_from_json_on_disk] The unreadable file is kept as " + path + corrupt_suffix, 0x2);
+            log("[config:load_from_json_on_disk] The unreadable file is kept as " + path + corrupt_suffix, log_mask::error);
         } catch (const std::exception& error) {
             log(std::string("[config:load_from_json_on_disk] Unable to keep the unreadable file: ") + error.what(),
-                0x2);
+                log_mask::error);
         }
     }
     return false;
 }
 
 DynamicStructure config::file_form() const {
-    settings_writer write;
-    write.text("ux", ux_);
-    write.text("feature_channel", feature_channel_to_string(feature_channel_));
-    write.secret("account_key", account_key_);
-    write.secret("data_key", data_key_);
-    if (!enterprise_team_key_.empty()) {
-        write.secret("enterprise_team_key", enterprise_team_key_);
-        write.integer("enterprise_user_mode", enterprise_user_mode_);
-        write.text("enterprise_feedback_url", enterprise_feedback_url_);
-        if (enterprise_flag_for_uninstall_) write.boolean("enterprise_flag_for_uninstall", true);
-    }
-
-    write.duration_text("focus_session_default_length", focus_session_default_length_);
-    write.duration_text("scan_interval", scan_interval_);
-    write.duration_text("scan_partial_split_interval", scan_partial_split_interval_);
-    write.duration_text("push_interval", push_interval_);
-    write.duration_text("push_initial_interval", push_initial_interval_);
-    write.duration_text("pull_interval", pull_interval_);
-    write.duration_text("pull_initial_interval", pull_initial_interval_);
-
-    write.text("url", url_);
-    write.text("api_url", api_url_);
-
-    write.boolean("partial_scanning_enabled", partial_scanning_enabled_);
-    write.boolean("auto_start", auto_start_);
-    write.boolean("check_updates", check_updates_);
-    write.boolean("proxy_detect_enabled", proxy_detect_enabled_);
-    write.boolean("logging_enabled", logging_enabled_);
-    write.boolean("logging_schedule_enabled", logging_schedule_enabled_);
-    write.boolean("full_urls_enabled", full_urls_enabled_);
-    write.boolean("window_titles_enabled", window_titles_enabled_);
-    write.boolean("whitelist_enabled", whitelist_enabled_);
-    write.boolean("offline_time_enabled", offline_time_enabled_);
-    write.boolean("debug_log_send_enabled", debug_log_send_enabled_);
-    write.boolean("pausing_allowed", pausing_allowed_);
-    write.boolean("quitting_allowed", quitting_allowed_);
-    write.boolean("goto_dashboard_allowed", goto_dashboard_allowed_);
-    write.boolean("focused_time_allowed", focused_time_allowed_);
-    write.boolean("log_idle_enabled", log_idle_enabled_);
-    write.boolean("first_grabber_enabled", first_grabber_enabled_);
-    write.boolean("backup_log", backup_log_);
-    write.boolean("ui_sounds_on", ui_sounds_on_);
-    write.boolean("assistant_always_on_top", assistant_always_on_top_);
-    write.boolean("focus_end_notify", focus_end_notify_);
-    write.boolean("strict_focus", strict_focus_);
-    write.boolean("primary_click_opens_menu", primary_click_opens_menu_);
-
-    write.integer("logging_scheduled_days", logging_scheduled_days_);
-    write.integer("idle_time_start", idle_time_start_);
-    write.integer("idle_time_away", idle_time_away_);
-    write.integer("idle_activity_max_away", idle_activity_max_away_);
-    write.integer("debug_log_level", debug_log_level_);
-    write.integer("firefox_level", firefox_level_);
-    write.integer("strict_focus_upload", strict_focus_upload_);
-
-    write.time_text("last_update_check", last_update_check_);
-    write.time_text("last_successful_send", last_successful_send_);
-    write.time_text("logging_schedule_override_until", logging_schedule_override_until_);
-    write.time_text("paused_until", paused_until_);
-
-    write.schedule_hour("logging_scheduled_start_hour", logging_scheduled_start_hour_);
-    write.schedule_hour("logging_scheduled_stop_hour", logging_scheduled_stop_hour_);
-
-    write.text("proxy_server", proxy_server_);
-    write.text("proxy_port", proxy_port_);
-    write.text("proxy_username", proxy_username_);
-    write.secret("proxy_password_hash", proxy_password_hash_);
-    write.text("last_version_launched", last_version_launched_);
-
-    write.boolean("first_time_running", false);
-    write.text_list("whitelist", whitelist_);
-    write.mirrors("mirrored_accounts", mirrored_accounts_);
-    if (corporate_network_workaround_) write.boolean("corporate_network_workaround", true);
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    settings_writer write(&unreadable_credentials_);
+    const bool team = !enterprise_team_key_.empty();
+    for (const settings_table::row& row : settings_table::rows) settings_table::write(*this, row, write, team);
     return write.file();
 }
 
@@ -721,7 +753,7 @@ void config::save() {
         file = file_form();
     } catch (const std::exception& error) {
         log(std::string("[config:save] Unable to protect the credentials - configuration not saved: ") + error.what(),
-            0x2);
+            log_mask::error);
         return;
     }
 
@@ -763,7 +795,7 @@ void config::load_builtin_browser_support() {
         set_browser_support(DynamicStructure::FromJson(nlohmann::json::parse(builtin_browser_support_text())));
     } catch (const std::exception& error) {
         log(std::string("[config:load_builtin_browser_support] Unable to parse the built-in table: ") + error.what(),
-            0x2);
+            log_mask::error);
     }
 }
 
@@ -771,7 +803,7 @@ std::int32_t config::feature_channel_from_string(const std::string& text) {
     if (text == "stable") return 0;
     if (text == "beta") return 1;
     if (text == "alpha") return 2;
-    log("[config:feature_channel_from_string] unknown channel, using stable: " + text, 0x4);
+    log("[config:feature_channel_from_string] unknown channel, using stable: " + text, log_mask::warning);
     return 0;
 }
 
@@ -788,7 +820,7 @@ bool config::is_within_logging_schedule() const {
     platform::calendar_record now;
     int error = 0;
     if (!platform::local_calendar(whole_seconds(current_time()), now, error)) {
-        log("[config:is_within_logging_schedule] localtime failed, logging anyway", 0x2);
+        log("[config:is_within_logging_schedule] localtime failed, logging anyway", log_mask::error);
         return true;
     }
     if (!day_is_scheduled(logging_scheduled_days_.load(), weekday_of(now))) return false;
@@ -807,7 +839,7 @@ std::optional<time_point> config::next_logging_schedule_time(std::int32_t second
     platform::calendar_record today;
     int error = 0;
     if (!platform::local_calendar(whole_seconds(now), today, error)) {
-        log("[config:next_logging_schedule_time] localtime failed", 0x2);
+        log("[config:next_logging_schedule_time] localtime failed", log_mask::error);
         return std::nullopt;
     }
     const int today_weekday = weekday_of(today);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -96,11 +97,13 @@ public:
     void set_feature_channel(std::int32_t value) { store_locked(feature_channel_, value); }
     std::string get_account_key() const { return read_locked(account_key_); }
     std::string get_data_key() const { return read_locked(data_key_); }
-    void set_data_key(const std::string& value) { write_locked(data_key_, value); }
+    void set_data_key(const std::string& value) { write_credential("data_key", data_key_, value); }
 
     // Team sign-in.
     std::string get_enterprise_team_key() const { return read_locked(enterprise_team_key_); }
-    void set_enterprise_team_key(const std::string& value) { write_locked(enterprise_team_key_, value); }
+    void set_enterprise_team_key(const std::string& value) {
+        write_credential("enterprise_team_key", enterprise_team_key_, value);
+    }
     std::int32_t get_enterprise_user_mode() const { return enterprise_user_mode_.load(); }
     void set_enterprise_user_mode(std::int32_t value) { store_locked(enterprise_user_mode_, value); }
     std::string get_enterprise_feedback_url() const { return read_locked(enterprise_feedback_url_); }
@@ -140,7 +143,9 @@ public:
     std::string get_proxy_username() const { return read_locked(proxy_username_); }
     void set_proxy_username(const std::string& value) { write_locked(proxy_username_, value); }
     std::string get_proxy_password_hash() const { return read_locked(proxy_password_hash_); }
-    void set_proxy_password_hash(const std::string& value) { write_locked(proxy_password_hash_, value); }
+    void set_proxy_password_hash(const std::string& value) {
+        write_credential("proxy_password_hash", proxy_password_hash_, value);
+    }
     bool get_proxy_detect_enabled() const { return proxy_detect_enabled_.load(); }
     void set_proxy_detect_enabled(bool value) { store_locked(proxy_detect_enabled_, value); }
 
@@ -378,6 +383,8 @@ public:
 #endif
 
 private:
+    friend struct settings_table;  // config.cpp: every setting's key, kind, default and place in the file
+
     config();
 
     // Start-up: the settings file, then on a first run base_config.json.
@@ -398,6 +405,13 @@ private:
     Value read_locked(const Value& field) const {
         std::lock_guard<std::recursive_mutex> guard(mutex_);
         return field;
+    }
+    // A credential set anew (signed in, signed out, changed): a sealed text
+    // that could not be read no longer stands in for it.
+    void write_credential(const char* key, std::string& field, const std::string& value) {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        unreadable_credentials_.erase(key);
+        field = value;
     }
     template <typename Value>
     void write_locked(Value& field, const Value& value) {
@@ -422,6 +436,11 @@ private:
     std::atomic<std::int32_t> feature_channel_{};
     std::string account_key_;
     std::string data_key_;
+    // Credentials of the settings file that could not be unprotected (a
+    // profile moved to another machine or user, a broken key file), by key:
+    // their sealed text is written back as it was, not replaced by the empty
+    // value they read as, until the user signs in or out.
+    std::map<std::string, std::string> unreadable_credentials_;
     std::string enterprise_team_key_;
     std::atomic<std::int32_t> enterprise_user_mode_{};
     std::string enterprise_feedback_url_;

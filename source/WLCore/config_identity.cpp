@@ -116,6 +116,7 @@ bool config::is_activated() {
 void config::set_account_key(const std::string& key) {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     if (key != account_key_) feature_channel_.store(0);
+    unreadable_credentials_.erase("account_key");
     account_key_ = key;
     save();
 }

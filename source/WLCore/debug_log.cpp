@@ -13,8 +13,8 @@ std::atomic<bool> self_test_running{false};
 
 namespace {
 
-constexpr std::uint32_t default_level = 0x2;
-constexpr std::uint32_t always_written = 0x1;
+constexpr std::uint32_t default_level = log_mask::error;
+constexpr std::uint32_t always_written = log_mask::always;
 constexpr std::streamoff restart_size = 10485760;  // 0xA00000, 10 MiB
 
 struct log_state {

@@ -5,6 +5,7 @@
 
 #include "WLCore/debug_log.h"
 #include "WLCore/wl_utf8.h"
+#include "platform/error_text.h"
 #include "platform/files.h"
 
 namespace wl {
@@ -24,7 +25,7 @@ std::string from_native(const fs::path& path) {
 }
 
 [[noreturn]] void fail(const char* operation, const std::string& path, std::error_code error) {
-    throw fs::filesystem_error(operation, native(path), error);
+    throw file_error(operation, path, error);
 }
 
 bool is_not_found(const std::error_code& error) {
@@ -32,6 +33,16 @@ bool is_not_found(const std::error_code& error) {
 }
 
 }  // namespace
+
+file_error::file_error(const std::string& operation, const std::string& path, std::error_code error)
+    : fs::filesystem_error(operation, native(path), error),
+      text_("filesystem error: " + operation + ": " + platform::system_error_text(error) + " [" + path + "]") {}
+
+file_error::file_error(const std::string& operation, const std::string& path, const std::string& other_path,
+                       std::error_code error)
+    : fs::filesystem_error(operation, native(path), native(other_path), error),
+      text_("filesystem error: " + operation + ": " + platform::system_error_text(error) + " [" + path + "] [" +
+            other_path + "]") {}
 
 ofstream::ofstream(const std::string& path, std::ios_base::openmode mode) {
     open(native(path), mode | std::ios_base::out);
@@ -69,13 +80,13 @@ bool is_regular_file(const std::string& path) {
 void rename_file(const std::string& from, const std::string& to) {
     std::error_code error;
     if (!platform::move_file(to_wstr(from), to_wstr(to), error)) {
-        throw fs::filesystem_error("rename", native(from), native(to), error);
+        throw file_error("rename", from, to, error);
     }
 }
 
 void remove_file(const std::string& path) {
     std::error_code error;
-    fs::remove(native(path), error);
+    platform::remove_file(to_wstr(path), error);
     if (error && !is_not_found(error)) fail("remove", path, error);
 }
 

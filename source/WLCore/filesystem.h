@@ -5,6 +5,7 @@
 // error code and the path.
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <ios>
 #include <string>
@@ -12,6 +13,20 @@
 
 namespace wl {
 namespace filesystem {
+
+// The file-system error the utilities throw: a std::filesystem_error whose
+// text is UTF-8 throughout (the operation, the system's description in any
+// language, and the paths as given), so it can go to the log as it is.
+class file_error : public std::filesystem::filesystem_error {
+public:
+    file_error(const std::string& operation, const std::string& path, std::error_code error);
+    file_error(const std::string& operation, const std::string& path, const std::string& other_path,
+               std::error_code error);
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
 
 // Opens with mode plus out.
 class ofstream : public std::ofstream {

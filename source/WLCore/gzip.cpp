@@ -10,13 +10,17 @@
 namespace wl {
 
 bool compress_string_gzip(const std::string& input, char* output, std::size_t& size) {
+    return compress_gzip(input.data(), input.size(), output, size);
+}
+
+bool compress_gzip(const char* input, std::size_t length, char* output, std::size_t& size) {
     // zlib counts in 32-bit sizes; a longer input would be cut short silently.
     constexpr std::size_t zlib_limit = std::numeric_limits<uInt>::max();
-    if (input.size() > zlib_limit) return false;
+    if (length > zlib_limit) return false;
 
     z_stream stream{};
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));
+    stream.avail_in = static_cast<uInt>(length);
     stream.next_out = reinterpret_cast<Bytef*>(output);
     stream.avail_out = static_cast<uInt>(size > zlib_limit ? zlib_limit : size);
 

@@ -14,6 +14,10 @@ namespace wl {
 // the buffer's contents are undefined. zlib uses at most 4 GiB of the buffer.
 bool compress_string_gzip(const std::string& input, char* output, std::size_t& size);
 
+// The same for `length` bytes at `input`. A length of 4 GiB or more is
+// refused before any byte is read.
+bool compress_gzip(const char* input, std::size_t length, char* output, std::size_t& size);
+
 // The bytes that `data` inflates to; `whole` tells whether it is one gzip
 // member that ends properly with no byte left over (a file cut short or
 // damaged inflates partly and is not whole). At most 4 GiB of input.

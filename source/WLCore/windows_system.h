@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,18 +24,20 @@ std::string get_temp_path();
 std::string get_exe_dir();
 
 // Types text (UTF-8) into the focused window as an address into a browser's
-// address bar: Ctrl+L, the text, Enter. Blocks for about 350 ms.
-void inject_input(const std::string& text);
+// address bar: Ctrl+L, the text, Enter. Blocks for about 350 ms. It types
+// only into the window that was in front when it began: when another window
+// comes to the front, or the system takes fewer keys than sent, it stops
+// (and logs) before Enter. Gives whether the whole text and Enter went out.
+bool inject_input(const std::string& text);
 
 // Inputs per synthetic-input call.
 constexpr std::size_t key_input_limit = 2048;
 
-// The key presses that type text: per UTF-16 unit, Shift down (when the
-// lookup asks for Shift), key down, key up, Shift up. A unit goes in only
-// when all its inputs fit within limit; the first that does not ends the list.
-std::vector<platform::key_input> build_key_inputs(const wide_string& text,
-                                                  const std::function<std::int16_t(wide_char)>& scan_key,
-                                                  std::size_t limit = key_input_limit);
+// The inputs that type text as itself, whatever the keyboard layout: per
+// UTF-16 unit a down and an up of that unit. A character beyond the basic
+// plane (a surrogate pair) goes in whole or not at all; the first character
+// whose inputs no longer fit within limit ends the list.
+std::vector<platform::key_input> build_key_inputs(const wide_string& text, std::size_t limit = key_input_limit);
 
 }  // namespace windows_system
 }  // namespace wl

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "WLCore/debug_log.h"
 #include "WLCore/wl_error.h"
 
 namespace wl {
@@ -474,11 +475,21 @@ DynamicStructure DynamicStructure::FromJsonAt(const nlohmann::json& json, int de
                 break;
             }
             result.BecomeArray();
-            for (const auto& element : json) {
-                DynamicStructure converted = FromJsonAt(element, depth + 1);
-                // An array holds no Nil: a null element is left out.
-                if (!converted.IsNil()) {
-                    result.slot_.elements->push_back(std::move(converted));
+            {
+                std::size_t left_out = 0;
+                for (const auto& element : json) {
+                    DynamicStructure converted = FromJsonAt(element, depth + 1);
+                    // An array holds no Nil: a null element is left out.
+                    if (converted.IsNil()) {
+                        ++left_out;
+                    } else {
+                        result.slot_.elements->push_back(std::move(converted));
+                    }
+                }
+                if (left_out > 0) {
+                    debug_log::write("[DynamicStructure::FromJson] left out " + std::to_string(left_out) +
+                                         " null element(s) of a list of " + std::to_string(json.size()),
+                                     log_mask::error);
                 }
             }
             break;

@@ -65,8 +65,9 @@ public:
 
     // Builds a value from one parsed JSON value. Never ends the process,
     // whatever the JSON holds: a null inside an array is left out (an array
-    // holds no NilType element) and containers nested deeper than
-    // max_json_depth become NilType (left out of arrays likewise).
+    // holds no NilType element; the debug log says how many) and containers
+    // nested deeper than max_json_depth become NilType (left out of arrays
+    // likewise).
     static DynamicStructure FromJson(const nlohmann::json& json);
     static constexpr int max_json_depth = 512;
 

@@ -118,6 +118,9 @@ struct request::state {
     std::string path;
     std::string url;
     std::string user_agent;
+    // The proxy credentials as libcurl takes them (URL-encoded).
+    std::string proxy_username;
+    std::string proxy_password;
     // Fields as the log shows them, in form order.
     std::vector<std::pair<std::string, std::string>> fields;
     // Buffers the form points at until the transfer has ended.
@@ -150,6 +153,14 @@ struct request::state {
 };
 
 namespace {
+
+std::string url_escaped(CURL* handle, const std::string& text) {
+    char* escaped = curl_easy_escape(handle, text.c_str(), static_cast<int>(text.size()));
+    if (!escaped) return text;
+    std::string result(escaped);
+    curl_free(escaped);
+    return result;
+}
 
 bool equal_ignoring_case(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -285,13 +296,10 @@ request::request(const std::string& path, const std::string& host, const std::st
     }
     CURL* handle = s.handle;
 
-    // The workaround trusts the system's own store and skips revocation
-    // checks that corporate proxies break; the peer is always verified.
+    // The peer is always verified; see tls_options for revocation.
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (corporate_network_workaround)
-        curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS,
-                         static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_NO_REVOKE));
+    curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, tls_options(corporate_network_workaround));
     const std::string authority = certificate_authority_file();
     if (!authority.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, authority.c_str());
 
@@ -318,8 +326,13 @@ request::request(const std::string& path, const std::string& host, const std::st
         if (!proxy_username.empty() && !proxy_password.empty()) {
             // Separate options, so a colon in the user name cannot shift
             // part of it into the password.
-            curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, proxy_username.c_str());
-            curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy_password.c_str());
+            // libcurl takes both as URL-encoded: a "%41" in a password
+            // would otherwise reach the proxy as "A".
+            s.proxy_username = url_escaped(handle, proxy_username);
+            s.proxy_password = url_escaped(handle, proxy_password);
+            curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, s.proxy_username.c_str());
+            curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, s.proxy_password.c_str());
+            curl_easy_setopt(handle, CURLOPT_PROXYAUTH, proxy_authentication_methods());
             wl::debug_log::write("[network] Proxy user:pwd " + wl::redacted(), wl::log_mask::network);
         }
     }
@@ -649,6 +662,13 @@ bool is_safe_request_path(const std::string& path) {
     }
     return true;
 }
+
+long tls_options(bool corporate_network_workaround) {
+    if (corporate_network_workaround) return static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_NO_REVOKE);
+    return static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT);
+}
+
+unsigned long proxy_authentication_methods() { return CURLAUTH_ANY; }
 
 long proxy_port_number(const std::string& text) {
     long number = 0;

@@ -143,6 +143,17 @@ bool is_safe_request_path(const std::string& path);
 // 0 when it has none.
 long proxy_port_number(const std::string& text);
 
+// libcurl's TLS options for a request. Ordinary requests check revocation
+// on a best-effort basis: a certificate known to be revoked is refused, a
+// revocation server that cannot be reached is no failure (networks that
+// block those servers can still send). The corporate workaround trusts the
+// system's own store and skips revocation checks. The peer is always verified.
+long tls_options(bool corporate_network_workaround);
+
+// The proxy authentication methods offered: whatever the proxy asks for
+// (NTLM, Negotiate, Digest or Basic), libcurl picking the safest.
+unsigned long proxy_authentication_methods();
+
 #if defined(WENDLOW_TEST_SEAMS)
 namespace tests {
 // The only certificate authority that transfers trust (empty: the

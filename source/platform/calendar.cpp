@@ -61,12 +61,16 @@ std::int64_t to_seconds(const calendar_record& record, Convert convert) {
 class system_calendar_service : public calendar_service {
 public:
     bool local_from_seconds(std::int64_t seconds, std::tm& out, int& error) override {
+        system_calendar::follow_zone_changes();
         return system_calendar::local_from_seconds(seconds, out, error);
     }
     bool utc_from_seconds(std::int64_t seconds, std::tm& out, int& error) override {
         return system_calendar::utc_from_seconds(seconds, out, error);
     }
-    std::int64_t local_to_seconds(std::tm& record) override { return system_calendar::local_to_seconds(record); }
+    std::int64_t local_to_seconds(std::tm& record) override {
+        system_calendar::follow_zone_changes();
+        return system_calendar::local_to_seconds(record);
+    }
     std::int64_t utc_to_seconds(std::tm& record) override { return system_calendar::utc_to_seconds(record); }
 };
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/wide_text.h"
+
 namespace wl {
 namespace platform {
 namespace system_calendar {
@@ -16,6 +18,15 @@ bool utc_from_seconds(std::int64_t seconds, std::tm& out, int& error);
 std::int64_t local_to_seconds(std::tm& record);  // -1 when refused
 std::int64_t utc_to_seconds(std::tm& record);    // -1 when refused
 void set_zone(const char* zone);                 // nullptr: the system's zone
+
+// The C library reads the system's zone once and keeps it. Local
+// conversions call this (at most every few seconds it asks the zone's
+// name): when the name differs from the one seen before, the library reads
+// the zone again. True when it did.
+bool follow_zone_name(const wide_string& name);
+// Asks the system's zone name when the last look is a few seconds old and
+// follows it.
+void follow_zone_changes();
 
 }  // namespace system_calendar
 }  // namespace platform

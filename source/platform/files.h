@@ -22,8 +22,19 @@ wide_string wide_path(const std::filesystem::path& path);
 
 // Renames or moves a file. An existing target is replaced; a move to another
 // volume copies the file (keeping its write time) and deletes the original.
-// False with the system's error on failure.
+// A file held by another program for a moment is tried again. False with
+// the system's error on failure.
 bool move_file(const wide_string& from, const wide_string& to, std::error_code& error);
+
+// Deletes a file or an empty folder; a path where nothing is counts as done.
+// False with the system's error on failure.
+bool remove_file(const wide_string& path, std::error_code& error);
+
+// Whether a failure means that another program holds the file for now (on
+// Windows: a sharing or lock violation, or access denied while it is open
+// for deletion). Renames, moves and removals try again a few times over
+// less than a second when it does (busy_retry.h).
+bool held_by_another_program(const std::error_code& error);
 
 // The file's last write time in wall ticks (100 ns since 1970-01-01 UTC).
 bool last_write_ticks(const wide_string& path, std::int64_t& ticks, std::error_code& error);

@@ -18,37 +18,44 @@ namespace platform {
 
 // Virtual-key codes used by the program.
 constexpr std::uint16_t virtual_key_return = 0x0D;
-constexpr std::uint16_t virtual_key_shift = 0x10;
 constexpr std::uint16_t virtual_key_control = 0x11;
 constexpr std::uint16_t virtual_key_l = 0x4C;
 
-// The Shift bit of a layout lookup's shift-state byte.
-constexpr std::int16_t key_scan_shift = 0x100;
-
+// One synthetic keyboard input: a virtual key, or a UTF-16 unit typed as
+// itself whatever the keyboard layout (the way Windows types text that no
+// key of the layout may produce, without Shift, AltGr, dead keys or Caps
+// Lock in between).
 struct key_input {
     std::uint16_t virtual_key = 0;
     bool key_up = false;
+    bool unicode = false;
+    wide_char unit = 0;  // with unicode
+
+    static key_input key(std::uint16_t virtual_key, bool key_up) { return key_input{virtual_key, key_up, false, 0}; }
+    static key_input text(wide_char unit, bool key_up) { return key_input{0, key_up, true, unit}; }
 
     bool operator==(const key_input& other) const {
-        return virtual_key == other.virtual_key && key_up == other.key_up;
+        return virtual_key == other.virtual_key && key_up == other.key_up && unicode == other.unicode &&
+               unit == other.unit;
     }
     bool operator!=(const key_input& other) const { return !(*this == other); }
 };
 
+// Which window has the keyboard focus; 0 when none. Only compared.
+using window_id = std::uintptr_t;
+
 class keyboard_service {
 public:
     virtual ~keyboard_service() = default;
-    // The key that types one UTF-16 unit in the current thread's keyboard
-    // layout: the virtual-key code in the low byte, the shift state in the
-    // high byte (key_scan_shift for Shift); -1 when no key types it.
-    virtual std::int16_t scan_key(wide_char unit) = 0;
     // One key event, sent at once.
     virtual void key_event(std::uint16_t virtual_key, bool key_up) = 0;
     // The whole list in one synthetic-input call; gives how many the system
-    // took.
+    // took (fewer when, for one, the window in front runs with higher rights).
     virtual std::size_t send_inputs(const std::vector<key_input>& inputs) = 0;
     // Gives the focused program time to act on the keys so far.
     virtual void pause(std::chrono::milliseconds time) = 0;
+    // The window in front, which gets the keys.
+    virtual window_id foreground_window() = 0;
 };
 
 // The service the program uses: the system's unless a test installed another.
@@ -60,10 +67,6 @@ class recording_keyboard;
 // The system keyboard's record where it is a stand-in (Linux); nullptr where
 // the keys really go out (Windows).
 recording_keyboard* system_keyboard_record();
-
-// The US English layout's answers for ASCII, as the Windows lookup gives them;
-// -1 for every other unit.
-std::int16_t us_english_scan_key(wide_char unit);
 
 }  // namespace platform
 }  // namespace wl

@@ -5,10 +5,10 @@
 // typed. Pauses are recorded, never slept. The test fake
 // (tests/support/fakes/fake_keyboard.h) is built on it.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -27,19 +27,13 @@ struct keyboard_action {
 
 class recording_keyboard : public keyboard_service {
 public:
-    using layout = std::function<std::int16_t(wide_char)>;
-
     // Keeps the latest history_limit actions, so a long run does not grow.
     explicit recording_keyboard(std::size_t history_limit = 64) : limit_(history_limit ? history_limit : 1) {}
 
-    std::int16_t scan_key(wide_char unit) override {
-        std::lock_guard<std::mutex> guard(lock_);
-        return layout_ ? layout_(unit) : us_english_scan_key(unit);
-    }
     void key_event(std::uint16_t virtual_key, bool key_up) override {
         keyboard_action action;
         action.what = keyboard_action::kind::key_event;
-        action.inputs.push_back(key_input{virtual_key, key_up});
+        action.inputs.push_back(key_input::key(virtual_key, key_up));
         record(std::move(action));
     }
     std::size_t send_inputs(const std::vector<key_input>& inputs) override {
@@ -47,20 +41,38 @@ public:
         action.what = keyboard_action::kind::send_inputs;
         action.inputs = inputs;
         record(std::move(action));
-        return inputs.size();
+        std::lock_guard<std::mutex> guard(lock_);
+        return std::min(inputs.size(), accepted_);
     }
     void pause(std::chrono::milliseconds time) override {
         keyboard_action action;
         action.what = keyboard_action::kind::pause;
         action.time = time;
         record(std::move(action));
+        std::lock_guard<std::mutex> guard(lock_);
+        if (pauses_until_change_ > 0 && --pauses_until_change_ == 0) foreground_ = foreground_after_;
+    }
+    window_id foreground_window() override {
+        std::lock_guard<std::mutex> guard(lock_);
+        return foreground_;
     }
 
-    // What the program typed, and its layout.
-    // A layout of the test's own; an empty function restores US English.
-    void set_layout(layout lookup) {
+    // What the program typed, and the answers the keyboard gives.
+    // The window in front (1 unless set).
+    void set_foreground_window(window_id window) {
         std::lock_guard<std::mutex> guard(lock_);
-        layout_ = std::move(lookup);
+        foreground_ = window;
+    }
+    // Another window comes to the front during the count-th pause from now.
+    void change_foreground_after_pauses(int count, window_id window) {
+        std::lock_guard<std::mutex> guard(lock_);
+        pauses_until_change_ = count;
+        foreground_after_ = window;
+    }
+    // At most this many inputs of a list are taken (all unless set).
+    void set_accepted_inputs(std::size_t count) {
+        std::lock_guard<std::mutex> guard(lock_);
+        accepted_ = count;
     }
     std::vector<keyboard_action> actions() const {
         std::lock_guard<std::mutex> guard(lock_);
@@ -80,7 +92,10 @@ private:
 
     mutable std::mutex lock_;
     std::size_t limit_;
-    layout layout_;
+    window_id foreground_ = 1;
+    int pauses_until_change_ = 0;
+    window_id foreground_after_ = 0;
+    std::size_t accepted_ = static_cast<std::size_t>(-1);
     std::deque<keyboard_action> actions_;
 };
 

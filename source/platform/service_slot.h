@@ -2,7 +2,7 @@
 // Where the program finds each platform service. Every service is an
 // interface; the program reads the one installed in its slot, or the
 // system's own when nothing is installed. Tests install fakes through
-// wl::testing::installed<Fake> (tests/support/installed.h); the program
+// wl::tests::installed<Fake> (tests/support/installed.h); the program
 // itself may install a stand-in of its own at start.
 
 #include <atomic>

@@ -48,7 +48,7 @@ bool is_folder(const std::string& path) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(native, error);
     if (status.type() == std::filesystem::file_type::not_found) return false;
-    if (error) throw std::filesystem::filesystem_error("status", native, error);
+    if (error) throw filesystem::file_error("status", path, error);
     return status.type() == std::filesystem::file_type::directory;
 }
 
@@ -60,7 +60,11 @@ pusher::pusher(std::shared_ptr<activities_manager> manager, config& settings)
 pusher::~pusher() = default;
 
 void pusher::shove() {
-    std::lock_guard<std::mutex> one_pass(pass_lock());
+    std::unique_lock<std::mutex> one_pass(pass_lock(), std::try_to_lock);
+    if (!one_pass.owns_lock()) {
+        debug_log::write("[pusher::shove] waiting for the pass in progress", log_mask::debug);
+        one_pass.lock();
+    }
 
     if (settings_.has_identity_changed()) {
         debug_log::write("[pusher::shove] identity has changed", log_mask::network);

@@ -12,10 +12,16 @@
 #include "WLCore/debug_log.h"
 #include "WLCore/strings.h"
 #include "support/fakes/fake_clock.h"
+#include "support/fakes/fake_data_protection.h"
 #include "support/fakes/fake_new_files.h"
 #include "support/installed.h"
 #include "support/config_guard.h"
 #include "support/time_zone_guard.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#undef TEXT  // this file has its own
+#endif
 
 namespace wl {
 namespace {
@@ -850,6 +856,34 @@ TEST_F(ConfigTest, UnopenableSettingsFileAtStartIsNotOverwritten) {
     EXPECT_FALSE(config_guard::exists(guard.settings_file() + ".tmp"));
 }
 
+// A settings file that is there but refuses to be opened: a link to itself
+// on Linux (no open can follow it, whoever runs the test), a file opened by
+// another program that lets others rename it but not read it on Windows.
+// Neither the start-up nor a later load may put defaults in its place.
+TEST_F(ConfigTest, SettingsFileThatCannotBeOpenedIsNotReplaced) {
+    config_guard guard;
+    const std::filesystem::path file = std::filesystem::u8path(guard.settings_file());
+#if defined(_WIN32)
+    config_guard::write_file(guard.settings_file(), R"({"ux":"the user's"})");
+    HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+#else
+    std::filesystem::create_symlink(file.filename(), file);
+#endif
+    guard.restart(config_guard::read_settings_files);
+    guard.settings().set_ux("changed");
+    EXPECT_FALSE(guard.settings().load_from_disk(guard.settings_file()));
+#if defined(_WIN32)
+    CloseHandle(held);
+    EXPECT_EQ(config_guard::read_file(guard.settings_file()), R"({"ux":"the user's"})");
+#else
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(file)));
+#endif
+    EXPECT_FALSE(config_guard::exists(guard.settings_file() + ".tmp"));
+    EXPECT_TRUE(contains(guard.log_text(), "The configuration file exists but cannot be read; it is left as it is"));
+}
+
 TEST_F(ConfigTest, LinesLoggedWhileReadingAtStartUseTheDefaultLevel) {
     config_guard guard;
     // The settings file raises the level to warnings; the first-run file then
@@ -921,6 +955,32 @@ TEST_F(ConfigTest, FailedSaveKeepsTheOldFileAndIsLogged) {
     EXPECT_EQ(config_guard::read_file(guard.settings_file()), old_file);
     EXPECT_TRUE(contains(guard.log_text(), ":2:[config:save] Unable to open configuration file for writing"));
     EXPECT_EQ(guard.settings().get_ux(), "new");
+}
+
+TEST_F(ConfigTest, NothingIsSavedWhenACredentialCannotBeProtected) {
+    config_guard guard;
+    guard.settings().set_ux("old");
+    guard.settings().save();
+    const std::string old_file = config_guard::read_file(guard.settings_file());
+    guard.clear_log();
+
+    tests::installed<tests::fake_data_protection> protection;
+    protection.set_failing(true);
+    guard.settings().set_ux("new");
+    guard.settings().set_data_key("data-secret-7");
+    guard.settings().save();
+    EXPECT_GE(protection.protect_calls(), 1);
+    EXPECT_EQ(config_guard::read_file(guard.settings_file()), old_file);
+    EXPECT_FALSE(config_guard::exists(guard.settings_file() + ".tmp"));
+    EXPECT_TRUE(contains(guard.log_text(), "[config:save] Unable to protect the credentials - configuration not saved"));
+    EXPECT_FALSE(contains(guard.log_text(), "data-secret-7"));
+
+    // Once protecting works again, the next save writes everything.
+    protection.set_failing(false);
+    guard.settings().save();
+    const std::string text = config_guard::read_file(guard.settings_file());
+    EXPECT_TRUE(contains(text, "\"new\""));
+    EXPECT_FALSE(contains(text, "data-secret-7"));
 }
 
 TEST_F(ConfigTest, ConcurrentChangesAndSavesAlwaysLeaveAWholeFile) {
@@ -1040,6 +1100,41 @@ TEST_F(ConfigTest, ProtectedValuesDoNotTurnBackUnderAnotherKey) {
     EXPECT_EQ(c.get_account_key(), "");
     EXPECT_TRUE(contains(elsewhere.log_text(), "could not unprotect account_key"));
 #endif
+}
+
+TEST_F(ConfigTest, ASealedCredentialThatDoesNotTurnBackIsKeptUntilTheUserSignsInOrOut) {
+    config_guard guard;
+    guard.settings().load(parse(R"({"account_key":"acct-0001","data_key":"data-0002"})"));
+    guard.settings().save();
+    nlohmann::json file = nlohmann::json::parse(config_guard::read_file(guard.settings_file()));
+    // Sealed under a key that is not this machine's: it reads as empty.
+    const std::string sealed = std::string(file.at("data_key")).substr(0, 13) + "QUJDREVGR0hJSktMTU5PUFFSU1RVVldY";
+    file["data_key"] = sealed;
+    config_guard::write_file(guard.settings_file(), file.dump());
+    config& next = guard.restart(config_guard::read_settings_files);
+    ASSERT_EQ(next.get_data_key(), "");
+
+    // Ordinary saves (a setting changed, the sign-in check) write it back as it was.
+    next.set_computer_name("DESKTOP-8");
+    next.save();
+    EXPECT_EQ(nlohmann::json::parse(config_guard::read_file(guard.settings_file())).at("data_key"), sealed);
+    config& again = guard.restart(config_guard::read_settings_files);
+    EXPECT_EQ(again.get_data_key(), "");
+    again.save();
+    EXPECT_EQ(nlohmann::json::parse(config_guard::read_file(guard.settings_file())).at("data_key"), sealed);
+
+    // Signing in gives a new key, which replaces it.
+    again.set_data_key("data-0003");
+    again.save();
+    EXPECT_EQ(guard.restart(config_guard::read_settings_files).get_data_key(), "data-0003");
+
+    // Signing out empties it for good.
+    file["data_key"] = sealed;
+    config_guard::write_file(guard.settings_file(), file.dump());
+    config& last = guard.restart(config_guard::read_settings_files);
+    last.set_data_key(std::string());
+    last.save();
+    EXPECT_EQ(nlohmann::json::parse(config_guard::read_file(guard.settings_file())).at("data_key"), "");
 }
 
 // ---- Browser-support table and status line ----

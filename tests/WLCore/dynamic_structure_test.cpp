@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/data_folder_guard.h"
+
 namespace wl {
 namespace {
 
@@ -470,6 +472,24 @@ TEST(DynamicStructureStructure, ConcurrentMissesStayNil) {
     EXPECT_EQ(structure.Size(), 1u);
 }
 
+// A thread's miss value outlives the thread: a reference taken on a worker
+// that has ended still reads what the worker left in it (a thread_local value
+// would have been destroyed at the thread's exit).
+TEST(DynamicStructureStructure, MissValueOfAnEndedThreadStaysUsable) {
+    DS structure;
+    structure.AddMember("a", DS(1));
+    DS* left_behind = nullptr;
+    std::thread worker([&] {
+        DS& miss = structure.GetMember("missing");
+        miss.SetString(std::string(200, 'w'));  // held on the heap
+        left_behind = &miss;
+    });
+    worker.join();
+    ASSERT_NE(left_behind, nullptr);
+    ASSERT_TRUE(left_behind->IsString());
+    EXPECT_EQ(left_behind->AsString(), std::string(200, 'w'));
+}
+
 // ---------------------------------------------------------------- FromJson
 
 struct integer_row {
@@ -553,6 +573,17 @@ TEST(DynamicStructureFromJson, NullInsideAnArrayIsLeftOut) {
     const DS only_nulls = from_text("[null, null]");
     EXPECT_TRUE(only_nulls.IsArray());
     EXPECT_EQ(only_nulls.Size(), 0u);
+}
+
+TEST(DynamicStructureFromJson, NullsLeftOutOfAListAreLogged) {
+    wl::tests::data_folder_guard data;
+    wl::tests::scoped_debug_log log;
+    from_text("{\"whitelist\": [\"a\", null, \"b\", null]}");
+    EXPECT_NE(log.contents().find("[DynamicStructure::FromJson] left out 2 null element(s) of a list of 4\n"),
+              std::string::npos)
+        << log.contents();
+    from_text("[1, 2, [3]]");
+    EXPECT_EQ(log.contents().find("left out 0"), std::string::npos);
 }
 
 TEST(DynamicStructureFromJson, NullMemberIsKept) {

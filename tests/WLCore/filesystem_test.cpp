@@ -349,3 +349,23 @@ TEST_F(LoadRawContentsTest, EmptyAndMissingFilesLeaveAnEmptyList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileErrorTest, TheTextIsUtf8WithTheSystemsDescriptionAndThePathsAsGiven) {
+    wl::tests::temp_folder folder;
+    const std::string missing = folder.file("caf\xC3\xA9 \xE2\x80\x93 \xF0\x9F\x94\xA5");
+    const std::string target = folder.file("\xD0\xB6\xD1\x83\xD1\x80\xD0\xBD\xD0\xB0\xD0\xBB");
+    try {
+        wl::filesystem::rename_file(missing, target);
+        FAIL() << "a missing file was renamed";
+    } catch (const wl::filesystem::file_error& error) {
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind("filesystem error: rename: ", 0), 0u) << text;
+        EXPECT_NE(text.find(" [" + missing + "] [" + target + "]"), std::string::npos) << text;
+        EXPECT_EQ(wl::utf8_sanitize(text), text) << "the whole text is valid UTF-8";
+        EXPECT_TRUE(error.code());
+    }
+}
+
+}  // namespace

@@ -112,6 +112,22 @@ TEST(CompressStringGzipTest, ABufferTooSmallFailsAndKeepsTheSize) {
     EXPECT_EQ(size, needed);
 }
 
+// zlib takes 32-bit lengths: 4 GiB would go in as nothing at all. The input
+// is never read for such a length, so a small buffer stands for it.
+TEST(CompressStringGzipTest, InputsOfFourGibibytesOrMoreAreRefused) {
+    if (sizeof(std::size_t) <= 4) GTEST_SKIP() << "no such length here";
+    const char input[16] = "short";
+    std::vector<char> output(256);
+    const std::uint64_t four_gibibytes = std::uint64_t(1) << 32;
+    for (const std::uint64_t length : {four_gibibytes, four_gibibytes + 5, four_gibibytes * 3}) {
+        std::size_t size = output.size();
+        EXPECT_FALSE(wl::compress_gzip(input, static_cast<std::size_t>(length), output.data(), size)) << length;
+        EXPECT_EQ(size, output.size());
+    }
+    std::size_t size = output.size();
+    EXPECT_TRUE(wl::compress_gzip(input, 5, output.data(), size));
+}
+
 TEST(CompressStringGzipTest, EmptyInputIntoAnEmptyBufferFails) {
     char unused = 0;
     std::size_t size = 0;

@@ -21,21 +21,18 @@ using namespace wl;
 using platform::key_input;
 using platform::keyboard_action;
 
-constexpr std::uint16_t shift = platform::virtual_key_shift;
+key_input down(std::uint16_t key) { return key_input::key(key, false); }
+key_input up(std::uint16_t key) { return key_input::key(key, true); }
 
-// A small layout of the test's own, with keys no real layout uses, so a
-// lookup through anything else shows: lower-case letters on 0x41..., capitals
-// on the same keys with Shift, '!' on key 0x70 with Shift, '.' on 0x71.
-std::int16_t test_layout(wide_char unit) {
-    if (unit >= u'a' && unit <= u'z') return static_cast<std::int16_t>(0x41 + (unit - u'a'));
-    if (unit >= u'A' && unit <= u'Z') return static_cast<std::int16_t>(0x100 | (0x41 + (unit - u'A')));
-    if (unit == u'!') return 0x170;
-    if (unit == u'.') return 0x71;
-    return -1;
+// The inputs that type each UTF-16 unit of a text as itself.
+std::vector<key_input> typed(const wide_string& text) {
+    std::vector<key_input> inputs;
+    for (wide_char unit : text) {
+        inputs.push_back(key_input::text(unit, false));
+        inputs.push_back(key_input::text(unit, true));
+    }
+    return inputs;
 }
-
-key_input down(std::uint16_t key) { return key_input{key, false}; }
-key_input up(std::uint16_t key) { return key_input{key, true}; }
 
 TEST(WindowsSystemIdleTest, SecondsSinceTheLastInput) {
     wl::tests::installed<wl::tests::fake_idle> idle;
@@ -108,25 +105,35 @@ TEST(WindowsSystemPathTest, ProgramFolderIsThePathBeforeItsLastSeparator) {
     }
 }
 
-TEST(KeyInputBuilderTest, LowerCaseIsKeyDownAndUpCapitalsAreWrappedInShift) {
-    EXPECT_EQ(windows_system::build_key_inputs(u"ab", test_layout),
-              (std::vector<key_input>{down(0x41), up(0x41), down(0x42), up(0x42)}));
-    EXPECT_EQ(windows_system::build_key_inputs(u"A", test_layout),
-              (std::vector<key_input>{down(shift), down(0x41), up(0x41), up(shift)}));
-    EXPECT_EQ(windows_system::build_key_inputs(u"a!.", test_layout),
-              (std::vector<key_input>{down(0x41), up(0x41), down(shift), down(0x70), up(0x70), up(shift),
-                                      down(0x71), up(0x71)}));
-    EXPECT_TRUE(windows_system::build_key_inputs(u"", test_layout).empty());
+TEST(KeyInputBuilderTest, EveryCharacterIsTypedAsItselfWhateverTheLayoutWouldNeed) {
+    // Characters that need Shift, AltGr (a German "@", "€", "{"), a dead key
+    // ("é", "ñ" from "´" and "~") or no key at all in a layout, and Caps Lock
+    // that would flip letters: all arrive as written.
+    struct row {
+        const char* what;
+        wide_string text;
+    };
+    const row rows[] = {
+        {"letters in both cases", u"aB"},
+        {"AltGr characters of a German layout", u"@\u20AC{}[]|~\\"},
+        {"dead-key characters", u"\u00E9\u00F1\u00FC\u00E8"},
+        {"an address with percent-escapes", u"https://www.example.com/focus/url/a%2Fb?x=1"},
+        {"a character of no Western layout", u"\u4E2D\u6587"},
+    };
+    for (const row& r : rows) EXPECT_EQ(windows_system::build_key_inputs(r.text), typed(r.text)) << r.what;
+    EXPECT_TRUE(windows_system::build_key_inputs(u"").empty());
 }
 
-TEST(KeyInputBuilderTest, LooksUpEveryUtf16UnitInOrder) {
-    std::u16string seen;
-    auto recording_layout = [&seen](wide_char unit) {
-        seen += unit;
-        return test_layout(unit);
-    };
-    windows_system::build_key_inputs(u"a\U0001F525b", recording_layout);
-    EXPECT_EQ(seen, (std::u16string{u'a', 0xD83D, 0xDD25, u'b'}));
+TEST(KeyInputBuilderTest, ACharacterBeyondTheBasicPlaneGoesAsItsSurrogatePairWholeOrNotAtAll) {
+    const wide_string fire = u"\U0001F525";
+    ASSERT_EQ(fire.size(), 2u);
+    EXPECT_EQ(windows_system::build_key_inputs(u"a" + fire + u"b"), typed(u"a" + fire + u"b"));
+    // Three inputs of room: the letter fits, the pair (four inputs) does not,
+    // and nothing after it is typed.
+    EXPECT_EQ(windows_system::build_key_inputs(u"a" + fire + u"b", 5), typed(u"a"));
+    EXPECT_EQ(windows_system::build_key_inputs(u"a" + fire, 6), typed(u"a" + fire));
+    // A lone surrogate is typed as the unit it is.
+    EXPECT_EQ(windows_system::build_key_inputs(wide_string(1, u'\xD83D')), typed(wide_string(1, u'\xD83D')));
 }
 
 TEST(KeyInputBuilderTest, StopsAtTheFirstCharacterThatDoesNotFit) {
@@ -137,21 +144,11 @@ TEST(KeyInputBuilderTest, StopsAtTheFirstCharacterThatDoesNotFit) {
     };
     const row rows[] = {
         {"1,200 lower-case letters: 1,024 typed", wide_string(1200, u'a'), 2048},
-        {"capital letters: 512 typed", wide_string(1200, u'A'), 2048},
+        {"capital letters cost no more: 1,024 typed", wide_string(1200, u'A'), 2048},
         {"1,024 letters fit exactly", wide_string(1024, u'a'), 2048},
-        {"a capital that does not fit ends the list, a letter after it is not typed",
-         wide_string(1023, u'a') + u"Ab", 2046},
-        {"a capital that fills the list exactly", wide_string(1022, u'a') + u"Ab", 2048},
-        {"a capital and a letter that both fit", wide_string(1021, u'a') + u"Ab", 2048},
+        {"a pair that does not fit ends the list", wide_string(1023, u'a') + u"\U0001F525b", 2046},
     };
-    for (const row& r : rows) {
-        EXPECT_EQ(windows_system::build_key_inputs(r.text, test_layout).size(), r.inputs) << r.what;
-    }
-    const std::vector<key_input> tail = windows_system::build_key_inputs(wide_string(1021, u'a') + u"Ab", test_layout);
-    EXPECT_EQ(std::vector<key_input>(tail.end() - 6, tail.end()),
-              (std::vector<key_input>{down(shift), down(0x41), up(0x41), up(shift), down(0x42), up(0x42)}));
-    EXPECT_EQ(windows_system::build_key_inputs(u"abc", test_layout, 5).size(), 4u);
-    EXPECT_EQ(windows_system::build_key_inputs(u"Ab", test_layout, 3).size(), 0u);
+    for (const row& r : rows) EXPECT_EQ(windows_system::build_key_inputs(r.text).size(), r.inputs) << r.what;
 }
 
 // What inject_input must do around the typed keys.
@@ -191,21 +188,18 @@ void expect_actions(const std::vector<keyboard_action>& actual, const std::vecto
 
 TEST(InjectInputTest, FocusesTheAddressBarTypesTheTextAndPressesEnter) {
     wl::tests::installed<wl::tests::fake_keyboard> keyboard;
-    keyboard.set_layout(test_layout);
-    windows_system::inject_input("aB.");
-    expect_actions(keyboard.actions(), expected_actions({down(0x41), up(0x41), down(shift), down(0x42), up(0x42),
-                                                         up(shift), down(0x71), up(0x71)}));
+    EXPECT_TRUE(windows_system::inject_input("aB.\xC3\xA9"));
+    expect_actions(keyboard.actions(), expected_actions(typed(u"aB.\u00E9")));
 }
 
 TEST(InjectInputTest, AnEmptyTextOnlyFocusesTheBarAndPressesEnter) {
     wl::tests::installed<wl::tests::fake_keyboard> keyboard;
-    windows_system::inject_input("");
+    EXPECT_TRUE(windows_system::inject_input(""));
     expect_actions(keyboard.actions(), expected_actions({}));
 }
 
 TEST(InjectInputTest, ALongTextIsCutAtTheInputLimitAndStillConfirmed) {
     wl::tests::installed<wl::tests::fake_keyboard> keyboard;
-    keyboard.set_layout(test_layout);
     windows_system::inject_input(std::string(1200, 'z'));
     const std::vector<keyboard_action> actions = keyboard.actions();
     ASSERT_EQ(actions.size(), 11u);
@@ -213,17 +207,51 @@ TEST(InjectInputTest, ALongTextIsCutAtTheInputLimitAndStillConfirmed) {
     EXPECT_EQ(actions[10].inputs, std::vector<key_input>{up(platform::virtual_key_return)});
 }
 
-TEST(InjectInputTest, TypesABlockPageAddressWithTheUsEnglishLayout) {
-    wl::tests::installed<wl::tests::fake_keyboard> keyboard;  // no layout set: US English
-    windows_system::inject_input("https://Example.com/");
-    const std::vector<keyboard_action> actions = keyboard.actions();
-    ASSERT_EQ(actions.size(), 11u);
-    const std::vector<key_input>& typed = actions[7].inputs;
-    // 18 plain characters and two with Shift (':' and 'E').
-    ASSERT_EQ(typed.size(), 18u * 2 + 2u * 4);
-    EXPECT_EQ(std::vector<key_input>(typed.begin() + 10, typed.begin() + 14),
-              (std::vector<key_input>{down(shift), down(0xBA), up(0xBA), up(shift)}));
-    EXPECT_EQ(typed[14], down(0xBF));
+class InjectInputFocusTest : public testing::Test {
+protected:
+    tests::data_folder_guard data;
+    tests::scoped_debug_log log{0x2 | 0x4 | 0x200};
+    wl::tests::installed<wl::tests::fake_keyboard> keyboard;
+
+    std::size_t count(keyboard_action::kind kind) {
+        std::size_t n = 0;
+        for (const keyboard_action& action : keyboard.actions()) n += action.what == kind ? 1 : 0;
+        return n;
+    }
+    bool pressed_enter() {
+        for (const keyboard_action& action : keyboard.actions()) {
+            if (!action.inputs.empty() && action.inputs[0] == down(platform::virtual_key_return)) return true;
+        }
+        return false;
+    }
+    static bool logged(const std::string& part) {
+        return tests::scoped_debug_log::contents().find(part) != std::string::npos;
+    }
+};
+
+TEST_F(InjectInputFocusTest, AnotherWindowInFrontBeforeTheTextGetsNothingTyped) {
+    keyboard.set_foreground_window(7);
+    keyboard.change_foreground_after_pauses(1, 8);  // during the wait after Ctrl+L
+    EXPECT_FALSE(windows_system::inject_input("https://example.com/"));
+    EXPECT_EQ(count(keyboard_action::kind::send_inputs), 0u);
+    EXPECT_FALSE(pressed_enter());
+    EXPECT_TRUE(logged("[windows_system::inject_input()]another window came to the front; not typing the address"));
+}
+
+TEST_F(InjectInputFocusTest, AnotherWindowInFrontBeforeEnterIsNotSentEnter) {
+    keyboard.set_foreground_window(7);
+    keyboard.change_foreground_after_pauses(2, 9);  // during the wait after the text
+    EXPECT_FALSE(windows_system::inject_input("https://example.com/"));
+    EXPECT_EQ(count(keyboard_action::kind::send_inputs), 1u);
+    EXPECT_FALSE(pressed_enter());
+    EXPECT_TRUE(logged("another window came to the front; not typing Enter"));
+}
+
+TEST_F(InjectInputFocusTest, AShortInsertIsLoggedAndNotConfirmed) {
+    keyboard.set_accepted_inputs(10);
+    EXPECT_FALSE(windows_system::inject_input("https://example.com/"));
+    EXPECT_FALSE(pressed_enter());
+    EXPECT_TRUE(logged("[windows_system::inject_input()]the system took 10 of 40 inputs; not pressing Enter"));
 }
 
 class WindowsSystemLogTest : public testing::Test {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -281,13 +282,17 @@ TEST_F(DownloadTest, ATransferThatStallsBelowTheLowSpeedLimitEndsAndKeepsNothing
     EXPECT_FALSE(config_guard::exists(partial()));
 }
 
-// An installer over a slow line takes longer than an ordinary call may:
-// a pause of 11 s inside the body is no failure while it stays within the
-// low-speed window. (This test takes those 11 s of real time.)
+// An installer over a slow line takes longer than an ordinary call may: a
+// pause inside the body longer than the whole limit of an ordinary call is
+// no failure while it stays within the low-speed window. (The ordinary
+// limit is shortened to 200 ms here, so the pause takes under a second.)
 TEST_F(DownloadTest, ADownloadOutlastsTheTotalLimitOfAnOrdinaryCall) {
+    network::request_limits ordinary = network::current_request_limits();
+    ordinary.total_time = std::chrono::milliseconds(200);
+    const scoped_request_limits shortened(ordinary);
     mock_reply slow = mock_reply::text(std::string(2048, 'y'), 200, "application/octet-stream");
     slow.stall_after_bytes = 1024;
-    slow.stall_seconds = 11;
+    slow.stall_seconds = 0.8;
     mock().script("GET", "/installers/WendlowInstaller_X.exe", slow);
     API::download_file("/installers/WendlowInstaller_X.exe", target());
     EXPECT_EQ(config_guard::read_file(target()), std::string(2048, 'y'));

@@ -165,10 +165,13 @@ TEST_F(ProxyTest, TransferGoesThroughTheProxyWithItsCredentials) {
     request r("/messages", mock().host(), "k");
     // The mock refuses the tunnel; what matters is who was asked.
     EXPECT_THROW(r.perform(method_post), WLCore::Network::CurlError);
+    // First without credentials; the proxy names the kind it takes, and the
+    // client asks again with them.
     const auto asked = tunnels();
-    ASSERT_EQ(1u, asked.size()) << "the proxy was not used";
-    EXPECT_EQ("http", asked[0].scheme);
-    EXPECT_EQ("Basic " + base64_encode("proxy-user:proxy-pass"), asked[0].header("Proxy-Authorization"));
+    ASSERT_EQ(2u, asked.size()) << "the proxy was not used";
+    EXPECT_EQ("http", asked[1].scheme);
+    EXPECT_FALSE(asked[0].has_header("Proxy-Authorization"));
+    EXPECT_EQ("Basic " + base64_encode("proxy-user:proxy-pass"), asked[1].header("Proxy-Authorization"));
     EXPECT_TRUE(mock().requests("POST", "/messages").empty());
 
     EXPECT_TRUE(logged(":128:[network] Proxy user:pwd [redacted]\n"));
@@ -185,11 +188,24 @@ TEST_F(ProxyTest, ShortCredentialsNeverReachTheLibrarysVerboseText) {
     settings->set_proxy_password_hash("pw1");
     request r("/messages", mock().host(), "k");
     EXPECT_THROW(r.perform(method_post), WLCore::Network::CurlError);
-    ASSERT_EQ(1u, tunnels().size());
-    EXPECT_EQ("Basic " + base64_encode("ann:pw1"), tunnels()[0].header("Proxy-Authorization"));
+    ASSERT_EQ(2u, tunnels().size());
+    EXPECT_EQ("Basic " + base64_encode("ann:pw1"), tunnels()[1].header("Proxy-Authorization"));
     EXPECT_TRUE(logged("with user '[redacted]'")) << log_text();
     EXPECT_FALSE(logged("'ann'")) << log_text();
     EXPECT_FALSE(logged("pw1")) << log_text();
+}
+
+TEST_F(ProxyTest, CredentialsReachTheProxyByteForByte) {
+    // A colon in the user name, a percent sign, a plus and a space: none may
+    // be read as a separator or an escape on the way.
+    settings->set_proxy_server("127.0.0.1");
+    settings->set_proxy_port(std::to_string(mock().http_port()));
+    settings->set_proxy_username("domain:user");
+    settings->set_proxy_password_hash("p%41ss+ w\xC3\xA9rd");
+    request r("/messages", mock().host(), "k");
+    EXPECT_THROW(r.perform(method_post), WLCore::Network::CurlError);
+    ASSERT_EQ(2u, tunnels().size());
+    EXPECT_EQ("Basic " + base64_encode("domain:user:p%41ss+ w\xC3\xA9rd"), tunnels()[1].header("Proxy-Authorization"));
 }
 
 TEST_F(ProxyTest, CredentialsNeedBothUserNameAndPassword) {

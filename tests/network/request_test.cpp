@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -377,3 +379,22 @@ TEST_F(ConnectivityProbeTest, ProbeGivesUpWithinTheTransferLimit) {
 }  // namespace
 }  // namespace tests
 }  // namespace wl
+
+namespace {
+
+TEST(RequestOptionsTest, RevocationIsBestEffortForOrdinaryRequestsAndTheWorkaroundKeepsItsOwn) {
+    using wl::network::tls_options;
+    EXPECT_EQ(tls_options(false), static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    EXPECT_EQ(tls_options(true), static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_NO_REVOKE));
+    // Neither form ever turns verification of the peer off.
+    EXPECT_EQ(tls_options(false) & CURLSSLOPT_ALLOW_BEAST, 0);
+}
+
+TEST(RequestOptionsTest, TheProxyMayAskForAnyAuthenticationMethod) {
+    const unsigned long methods = wl::network::proxy_authentication_methods();
+    for (unsigned long method : {CURLAUTH_BASIC, CURLAUTH_DIGEST, CURLAUTH_NTLM, CURLAUTH_NEGOTIATE}) {
+        EXPECT_NE(methods & method, 0u) << method;
+    }
+}
+
+}  // namespace

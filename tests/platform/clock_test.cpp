@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/calendar.h"
+#include "platform/calendar_system.h"
 #include "support/fakes/fake_clock.h"
 #include "support/installed.h"
 #include "support/time_zone_guard.h"
@@ -65,6 +66,20 @@ TEST(CalendarTest, ConvertsBothWaysAndNormalises) {
     overflow.day = 32;  // 2000-12-32 is 2001-01-01
     overflow.daylight_saving = -1;
     EXPECT_EQ(seconds_from_local(overflow), 978325200);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CalendarZoneTest, TheLibrarysZoneIsReadAgainOnlyWhenTheSystemsZoneNameChanges) {
+    using wl::platform::system_calendar::follow_zone_name;
+    follow_zone_name(u"Test Zone A");  // whatever was seen before, A is now the last seen
+    EXPECT_FALSE(follow_zone_name(u"Test Zone A"));
+    EXPECT_TRUE(follow_zone_name(u"Test Zone B"));
+    EXPECT_FALSE(follow_zone_name(u"Test Zone B"));
+    EXPECT_FALSE(follow_zone_name(u"")) << "a name that cannot be read changes nothing";
+    EXPECT_FALSE(follow_zone_name(u"Test Zone B"));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -13,33 +17,18 @@ namespace {
 
 using namespace wl::platform;
 
-TEST(InputTest, UsEnglishLayoutAnswersLikeTheWindowsLookup) {
-    struct row {
-        char16_t unit;
-        std::int16_t key;
-    };
-    const row rows[] = {
-        {u'a', 0x41}, {u'z', 0x5A},   {u'A', 0x141}, {u'Z', 0x15A},  {u'0', 0x30},  {u'9', 0x39},
-        {u' ', 0x20}, {u':', 0x1BA},  {u';', 0xBA},  {u'/', 0xBF},   {u'?', 0x1BF}, {u'.', 0xBE},
-        {u'-', 0xBD}, {u'_', 0x1BD},  {u'=', 0xBB},  {u'&', 0x137},  {u'%', 0x135}, {u'#', 0x133},
-        {u'~', 0x1C0}, {u'@', 0x132}, {u'+', 0x1BB}, {u'"', 0x1DE},  {u'\'', 0xDE}, {u'\\', 0xDC},
-        {u'\t', 0x09}, {u'\r', 0x0D}, {u'\u00e9', -1}, {u'\u20ac', -1}, {0xD83D, -1}, {0, -1},
-    };
-    for (const row& r : rows) EXPECT_EQ(us_english_scan_key(r.unit), r.key) << static_cast<int>(r.unit);
-}
-
 TEST(InputTest, RecordingKeyboardKeepsActionsInOrderWithoutWaiting) {
     recording_keyboard keyboard;
     const auto before = std::chrono::steady_clock::now();
     keyboard.key_event(virtual_key_control, false);
     keyboard.pause(std::chrono::hours(1));
-    EXPECT_EQ(keyboard.send_inputs({key_input{0x41, false}, key_input{0x41, true}}), 2u);
+    EXPECT_EQ(keyboard.send_inputs({key_input::key(0x41, false), key_input::key(0x41, true)}), 2u);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::minutes(1));
 
     const std::vector<keyboard_action> actions = keyboard.actions();
     ASSERT_EQ(actions.size(), 3u);
     EXPECT_EQ(actions[0].what, keyboard_action::kind::key_event);
-    EXPECT_EQ(actions[0].inputs, (std::vector<key_input>{key_input{virtual_key_control, false}}));
+    EXPECT_EQ(actions[0].inputs, (std::vector<key_input>{key_input::key(virtual_key_control, false)}));
     EXPECT_EQ(actions[1].what, keyboard_action::kind::pause);
     EXPECT_EQ(actions[1].time, std::chrono::hours(1));
     EXPECT_EQ(actions[2].what, keyboard_action::kind::send_inputs);
@@ -58,12 +47,16 @@ TEST(InputTest, RecordingKeyboardKeepsOnlyTheLatestActions) {
     EXPECT_EQ(actions.back().inputs.front().virtual_key, 5);
 }
 
-TEST(InputTest, LayoutCanBeReplacedAndRestored) {
+TEST(InputTest, RecordingKeyboardAnswersWhatItsDriverSets) {
     recording_keyboard keyboard;
-    keyboard.set_layout([](wl::wide_char) -> std::int16_t { return 0x77; });
-    EXPECT_EQ(keyboard.scan_key(u'a'), 0x77);
-    keyboard.set_layout(nullptr);
-    EXPECT_EQ(keyboard.scan_key(u'a'), 0x41);
+    EXPECT_EQ(keyboard.foreground_window(), 1u);
+    keyboard.change_foreground_after_pauses(2, 5);
+    keyboard.pause(std::chrono::milliseconds(1));
+    EXPECT_EQ(keyboard.foreground_window(), 1u);
+    keyboard.pause(std::chrono::milliseconds(1));
+    EXPECT_EQ(keyboard.foreground_window(), 5u);
+    keyboard.set_accepted_inputs(1);
+    EXPECT_EQ(keyboard.send_inputs({key_input::text(u'a', false), key_input::text(u'a', true)}), 1u);
 }
 
 TEST(InputTest, FakeKeyboardReplacesTheSystemsUntilItGoes) {
@@ -82,19 +75,33 @@ TEST(InputTest, LinuxStandInRecordsWhatWouldBeTyped) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(static_cast<keyboard_service*>(record), &service_slot<keyboard_service>::system());
     record->clear();
-    service_slot<keyboard_service>::system().send_inputs({key_input{0x41, false}, key_input{0x41, true}});
+    service_slot<keyboard_service>::system().send_inputs({key_input::key(0x41, false), key_input::key(0x41, true)});
     ASSERT_EQ(record->actions().size(), 1u);
     EXPECT_EQ(record->actions()[0].inputs.size(), 2u);
-    EXPECT_EQ(service_slot<keyboard_service>::system().scan_key(u'L'), 0x14C);
     record->clear();
 }
 #else
 TEST(InputTest, WindowsKeyboardIsNoRecording) {
     // Its keys really go out, so the tests never send any.
     EXPECT_EQ(system_keyboard_record(), nullptr);
-    // The lookup itself is safe to call: a letter is on some key.
-    const std::int16_t key = service_slot<keyboard_service>::system().scan_key(u'a');
-    EXPECT_NE(key, -1);
+}
+
+// The window in front is the one the keys would go to: a window of the
+// test's own, brought to the front.
+TEST(InputTest, WindowsKeyboardSeesTheWindowInFront) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = instance;
+    window_class.lpszClassName = L"WendlowInputTestWindow";
+    RegisterClassW(&window_class);
+    HWND window = CreateWindowExW(0, window_class.lpszClassName, L"input test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                  200, 100, nullptr, nullptr, instance, nullptr);
+    ASSERT_NE(window, nullptr);
+    SetForegroundWindow(window);
+    EXPECT_EQ(service_slot<keyboard_service>::system().foreground_window(), reinterpret_cast<window_id>(window));
+    DestroyWindow(window);
+    UnregisterClassW(window_class.lpszClassName, instance);
 }
 #endif
 

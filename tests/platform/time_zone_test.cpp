@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/time_zone.h"
 #include "support/fakes/fake_time_zone.h"
@@ -105,3 +106,39 @@ TEST_F(TimeZoneVariableTest, WithoutTzTheNameIsTheFirstLineOfEtcTimezone) {
 #endif
 
 }  // namespace
+
+#ifdef _WIN32
+#include <windows.h>
+
+namespace {
+
+// A value longer than any key name (padded with terminators after the
+// name) is still read whole. The test writes it where the system keeps the
+// zone and puts the old value back.
+TEST(TimeZoneWindowsTest, APaddedKeyNameLongerThanAnyNameIsReadWhole) {
+    const wchar_t* key = L"SYSTEM\\CurrentControlSet\\Control\\TimeZoneInformation";
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &opened) != ERROR_SUCCESS) {
+        GTEST_SKIP() << "the zone's key cannot be written here";
+    }
+    std::vector<wchar_t> old(1024, L'\0');
+    DWORD old_size = static_cast<DWORD>(old.size() * sizeof(wchar_t));
+    DWORD type = 0;
+    const bool had = RegQueryValueExW(opened, L"TimeZoneKeyName", nullptr, &type,
+                                      reinterpret_cast<BYTE*>(old.data()), &old_size) == ERROR_SUCCESS;
+    std::wstring padded = L"W. Europe Standard Time";
+    padded.append(300, L'\0');
+    RegSetValueExW(opened, L"TimeZoneKeyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(padded.data()),
+                   static_cast<DWORD>((padded.size() + 1) * sizeof(wchar_t)));
+    const wl::wide_string read = wl::platform::system_time_zone_key_name();
+    if (had) {
+        RegSetValueExW(opened, L"TimeZoneKeyName", 0, type, reinterpret_cast<const BYTE*>(old.data()), old_size);
+    } else {
+        RegDeleteValueW(opened, L"TimeZoneKeyName");
+    }
+    RegCloseKey(opened);
+    EXPECT_EQ(read, u"W. Europe Standard Time");
+}
+
+}  // namespace
+#endif

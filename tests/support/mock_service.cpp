@@ -572,6 +572,8 @@ json mock_service::control(const std::string& method, const std::string& path, c
 
 void mock_service::reset() { control("POST", "/reset", "{}"); }
 
+void mock_service::release() { control("POST", "/release", "{}"); }
+
 void mock_service::script(const std::string& method, const std::string& path, const mock_reply& reply) {
     json headers = json::array();
     for (const auto& h : reply.headers) headers.push_back({h.first, h.second});
@@ -583,6 +585,7 @@ void mock_service::script(const std::string& method, const std::string& path, co
                        {"headers", headers},
                        {"gzip", reply.gzip},
                        {"delay", reply.delay_seconds},
+                       {"hold", reply.hold},
                        {"times", reply.times},
                        {"drop", reply.drop_connection},
                        {"inflate_to", reply.inflate_to},

@@ -52,6 +52,7 @@ struct mock_reply {
     header_list headers;            // extra headers, in order; duplicates allowed
     bool gzip = false;              // body sent with Content-Encoding: gzip
     double delay_seconds = 0;       // wait before answering, at most 60 s
+    bool hold = false;              // wait before answering until release() (at most 60 s)
     bool drop_connection = false;   // close the connection without answering
     int times = 0;                  // 0: until reset or replaced; N: the next N requests
     // A body that stops: the headers and the first stall_after_bytes bytes,
@@ -129,6 +130,9 @@ public:
     // Forgets scripted replies, recorded requests and TLS failures.
     void reset();
     void script(const std::string& method, const std::string& path, const mock_reply& reply);
+    // Lets every request held by a `hold` reply go on (reset and the end of
+    // the mock do too); later ones are held again.
+    void release();
 
     // Recorded requests in arrival order, all or those of one endpoint.
     std::vector<mock_request> requests() const;

@@ -23,6 +23,7 @@
 #include "tracking/activities_manager.h"
 #include "tracking/logger.h"
 #include "tracking/uuid.h"
+#include "support/fakes/fake_random.h"
 
 namespace {
 
@@ -205,7 +206,9 @@ TEST_F(LoggerTest, AnExistingFileOfTheSameNameIsNeverOverwritten) {
     const std::string taken_while_written = "0a1b2c3d-0000-4000-8000-00000000bbbb";
     folder_.temp().write_file("Wendlow/activities/" + taken + ".wlg", "someone else's file");
     folder_.temp().write_file("Wendlow/activities/" + taken_while_written + ".wlg.tmp", "another temporary file");
-    wl::queue_uuids_for_test({taken, taken_while_written});
+    wl::tests::installed<wl::tests::fake_random> random;
+    random.queue({0x0a, 0x1b, 0x2c, 0x3d, 0, 0, 0x40, 0, 0x80, 0, 0, 0, 0, 0, 0xaa, 0xaa});
+    random.queue({0x0a, 0x1b, 0x2c, 0x3d, 0, 0, 0x40, 0, 0x80, 0, 0, 0, 0, 0, 0xbb, 0xbb});
 
     wl::logger::log(manager_, row(1));
     wl::logger::write_current_log_to_disk(manager_);
@@ -342,6 +345,20 @@ TEST(UuidTest, VersionAndVariantBitsAreStampedWhateverTheRandomBytes) {
          "01234567-89ab-4def-8f1e-2d3c4b5a6978"},
     };
     for (const row& item : rows) EXPECT_EQ(wl::format_uuid_v4(item.bytes), item.expected);
+}
+
+// All 128 bits are the source's own, asked for in one piece per name: a
+// generator seeded from the source would give other bytes than it gave.
+TEST(UuidTest, EveryByteComesFromTheRandomSource) {
+    wl::tests::installed<wl::tests::fake_random> random;
+    const wl::uuid_bytes first = wl::random_uuid_bytes();
+    const wl::uuid_bytes second = wl::random_uuid_bytes();
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i], i) << i;
+        EXPECT_EQ(second[i], 16 + i) << i;
+    }
+    EXPECT_EQ(random.asked(), (std::vector<std::size_t>{16, 16}));
+    EXPECT_EQ(wl::random_uuid_v4(), "20212223-2425-4627-a829-2a2b2c2d2e2f");
 }
 
 TEST(UuidTest, RandomBytesDifferFromCallToCall) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,7 +28,6 @@
 #include "support/installed.h"
 #include "platform/files.h"
 #include "support/fakes/fake_time_zone.h"
-#include "support/installed.h"
 #include "support/time_zone_guard.h"
 #include "tracking/activities_manager.h"
 #include "tracking/logger.h"
@@ -475,6 +476,22 @@ TEST_F(PusherTest, UnreadableFileIsKeptAndThePassGoesOn) {
     EXPECT_EQ("Successfully sent data at 2020-Feb-14 01:23:45", settings->get_status_text());
 }
 
+#if !defined(_WIN32)
+TEST_F(PusherTest, FileThatReadsShortIsKeptAndNotUploaded) {
+    // A system file that gives its size as a page and delivers a few bytes.
+    const char* short_file = "/sys/devices/system/cpu/online";
+    if (!std::filesystem::is_regular_file(short_file)) GTEST_SKIP() << short_file << " is not here";
+    activity_file(uuid_b + ".wlg", "readable");
+    std::filesystem::create_symlink(short_file,
+                                    platform::system_path(to_wstr(full_path(in_activities(uuid_a + ".wlc")))));
+    push.shove();
+
+    EXPECT_EQ((std::vector<std::string>{uuid_b}), upload_ids());
+    EXPECT_TRUE(exists(in_activities(uuid_a + ".wlc")));
+    EXPECT_TRUE(logged("read short")) << log_text();
+}
+#endif
+
 TEST_F(PusherTest, FileThatCannotBeBackedUpIsLoggedAndTheOthersStillGo) {
     settings->set_backup_log(true);
     activity_file(uuid_a + ".wlc", "stuck");
@@ -513,12 +530,14 @@ TEST_F(PusherTest, FileThatCannotBeDeletedIsLoggedAndTheOthersStillGo) {
 #endif
 
 TEST_F(PusherTest, TwoPassesAtOnceSendEachFileOnce) {
+    log_level(log_mask::debug);
     activity_file(uuid_a + ".wlg");
     activity_file(uuid_b + ".wlc");
-    // Slow uploads keep the first pass busy while the second one starts.
-    mock_reply slow = mock_reply::json(json::object());
-    slow.delay_seconds = 0.3;
-    mock().script("POST", "/collect", slow);
+    // The first pass is held inside its first upload until the second pass
+    // has asked for the lock (or, were there no lock, has uploaded too).
+    mock_reply held = mock_reply::json(json::object());
+    held.hold = true;
+    mock().script("POST", "/collect", held);
 
     std::atomic<int> failures{0};
     auto pass = [&] {
@@ -528,10 +547,27 @@ TEST_F(PusherTest, TwoPassesAtOnceSendEachFileOnce) {
             ++failures;
         }
     };
+    // Polls a condition for at most 20 s of real time.
+    auto eventually = [](const std::function<bool()>& condition) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    };
     std::thread pushing_thread(pass);
+    const bool first_is_held = eventually([] { return uploads().size() == 1; });
     std::thread sign_out(pass);
+    const bool second_asked = eventually(
+        [] { return logged("[pusher::shove] waiting for the pass in progress") || uploads().size() > 1; });
+    mock().script("POST", "/collect", mock_reply::json(json::object()));
+    mock().release();
     pushing_thread.join();
     sign_out.join();
+
+    EXPECT_TRUE(first_is_held);
+    EXPECT_TRUE(second_asked);
 
     EXPECT_EQ(0, failures.load());
     EXPECT_EQ((std::map<std::string, int>{{uuid_a, 1}, {uuid_b, 1}}), upload_counts());

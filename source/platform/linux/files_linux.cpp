@@ -53,6 +53,16 @@ std::filesystem::path system_path(const wide_string& path) {
 
 wide_string wide_path(const std::filesystem::path& path) { return unicode::utf8_to_utf16(path.native()); }
 
+bool remove_file(const wide_string& path, std::error_code& error) {
+    error.clear();
+    std::filesystem::remove(system_path(path), error);
+    if (error == std::errc::no_such_file_or_directory) error.clear();
+    return !error;
+}
+
+// Linux lets a file be renamed or removed while others hold it open.
+bool held_by_another_program(const std::error_code&) { return false; }
+
 bool move_file(const wide_string& from, const wide_string& to, std::error_code& error) {
     error.clear();
     const std::string source = unicode::utf8_from_utf16(from);

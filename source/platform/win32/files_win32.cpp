@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/busy_retry.h"
 #include "platform/files.h"
 
 namespace wl {
@@ -15,6 +16,16 @@ std::error_code last_error() { return std::error_code(static_cast<int>(GetLastEr
 
 }  // namespace
 
+bool held_by_another_program(const std::error_code& error) {
+    if (error.category() != std::system_category()) return false;
+    const int code = error.value();
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
+namespace {
+
+}  // namespace
+
 std::filesystem::path system_path(const wide_string& path) { return std::filesystem::path(native(path)); }
 
 wide_string wide_path(const std::filesystem::path& path) {
@@ -24,11 +35,33 @@ wide_string wide_path(const std::filesystem::path& path) {
 
 bool move_file(const wide_string& from, const wide_string& to, std::error_code& error) {
     error.clear();
-    if (!MoveFileExW(native(from), native(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
-        error = last_error();
-        return false;
-    }
-    return true;
+    return retry_while_busy(
+        [&] {
+            if (MoveFileExW(native(from), native(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return true;
+            error = last_error();
+            return false;
+        },
+        held_by_another_program, error);
+}
+
+bool remove_file(const wide_string& path, std::error_code& error) {
+    error.clear();
+    return retry_while_busy(
+        [&] {
+            const DWORD attributes = GetFileAttributesW(native(path));
+            if (attributes == INVALID_FILE_ATTRIBUTES) {
+                const DWORD code = GetLastError();
+                if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+                error = std::error_code(static_cast<int>(code), std::system_category());
+                return false;
+            }
+            const BOOL removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(native(path))
+                                                                          : DeleteFileW(native(path));
+            if (removed) return true;
+            error = last_error();
+            return false;
+        },
+        held_by_another_program, error);
 }
 
 bool last_write_ticks(const wide_string& path, std::int64_t& ticks, std::error_code& error) {

@@ -8,10 +8,6 @@ namespace {
 
 class windows_keyboard : public keyboard_service {
 public:
-    std::int16_t scan_key(wide_char unit) override {
-        return static_cast<std::int16_t>(VkKeyScanExW(static_cast<WCHAR>(unit), GetKeyboardLayout(0)));
-    }
-
     void key_event(std::uint16_t virtual_key, bool key_up) override {
         keybd_event(static_cast<BYTE>(virtual_key), 0, key_up ? KEYEVENTF_KEYUP : 0, 0);
     }
@@ -21,13 +17,23 @@ public:
         std::vector<INPUT> events(inputs.size());
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             events[i].type = INPUT_KEYBOARD;
-            events[i].ki.wVk = inputs[i].virtual_key;
-            events[i].ki.dwFlags = inputs[i].key_up ? KEYEVENTF_KEYUP : 0;
+            DWORD flags = inputs[i].key_up ? KEYEVENTF_KEYUP : 0;
+            if (inputs[i].unicode) {
+                // The unit itself: no layout lookup, no Shift, AltGr or dead key.
+                events[i].ki.wVk = 0;
+                events[i].ki.wScan = static_cast<WORD>(inputs[i].unit);
+                flags |= KEYEVENTF_UNICODE;
+            } else {
+                events[i].ki.wVk = inputs[i].virtual_key;
+            }
+            events[i].ki.dwFlags = flags;
         }
         return SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT));
     }
 
     void pause(std::chrono::milliseconds time) override { Sleep(static_cast<DWORD>(time.count())); }
+
+    window_id foreground_window() override { return reinterpret_cast<window_id>(GetForegroundWindow()); }
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include "platform/busy_retry.h"
+#include "platform/files.h"
 #include "platform/new_files.h"
 
 namespace wl {
@@ -49,21 +51,25 @@ bool system_create_synced_file(const wide_string& path, const std::string& bytes
 bool system_rename_without_replacing(const wide_string& from, const wide_string& to, std::error_code& error) {
     error.clear();
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
-    if (!MoveFileExW(native(from), native(to), MOVEFILE_WRITE_THROUGH)) {
-        error = error_of(GetLastError());
-        return false;
-    }
-    return true;
+    return retry_while_busy(
+        [&] {
+            if (MoveFileExW(native(from), native(to), MOVEFILE_WRITE_THROUGH)) return true;
+            error = error_of(GetLastError());
+            return false;
+        },
+        held_by_another_program, error);
 }
 
 bool system_replace_synced(const wide_string& from, const wide_string& to, std::error_code& error) {
     error.clear();
     // Write-through: the call returns once the move is on the disk.
-    if (!MoveFileExW(native(from), native(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = error_of(GetLastError());
-        return false;
-    }
-    return true;
+    return retry_while_busy(
+        [&] {
+            if (MoveFileExW(native(from), native(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+            error = error_of(GetLastError());
+            return false;
+        },
+        held_by_another_program, error);
 }
 
 }  // namespace platform
