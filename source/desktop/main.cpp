@@ -1,9 +1,12 @@
-// The program entry. For now it brings up the core services in their start
-// order: the debug log, the settings object, the crash reporter and the
-// built-in self-tests, reports where the client keeps its files and creates
-// the UI object.
+// The program entry: the whole life of the process. It brings the core
+// services up, creates the UI and the daemon, runs the UI's loop until the
+// system asks the program to end (Ctrl+C, SIGTERM, the console closing),
+// then stops everything in its fixed order and writes the rows still
+// waiting into an activity file, so the next start uploads them.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "WLCore/config.h"
@@ -13,39 +16,112 @@
 #include "WLCore/self_tests.h"
 #include "WLCore/wl_time.h"
 #include "WLCore/windows_system.h"
+#include "desktop/tracking_view.h"
 #include "network/api.h"
+#include "tracking/daemon.h"
 #include "tracking/logger.h"
 #include "tracking/self_test_suite.h"
+#include "ui_core/headless_ui.h"
 #include "ui_core/ui.h"
+#include "platform/stop_requests.h"
 #include "platform/version.h"
+
+#if defined(WENDLOW_TEST_SEAMS)
+#include "network/request.h"
+#endif
 
 namespace {
 
+void log_always(const std::string& text) { wl::debug_log::write(text, wl::log_mask::always); }
+
+#if defined(WENDLOW_TEST_SEAMS)
+// Test builds only: the end-to-end test points the program at the mock
+// service's throw-away authority.
+void trust_test_authority() {
+    const char* authority = std::getenv("WENDLOW_TEST_CA_FILE");
+    if (authority && *authority) wl::network::tests::set_certificate_authority_file(authority);
+}
+#endif
+
 int run() {
+    wl::platform::stop_request_service& stops = wl::platform::current_stop_requests();
+    // Before any other thread exists: they all inherit how stops are taken.
+    stops.listen();
+#if defined(WENDLOW_TEST_SEAMS)
+    trust_test_authority();
+#endif
+
     wl::debug_log::open();
-    wl::config::instance();
+    wl::config& settings = wl::config::instance();
     WLCore::Network::API::install_sign_in_service();
     wl::init_crash_reporter();
     wl::tests::register_self_tests();
     wl::tests::run_self_tests();
     // Rows a killed write left under a temporary name go out with the next push.
     wl::logger::recover_stranded_files();
-    wl::debug_log::write(std::string("***** Attempting to start Wendlow v") + wl::client_version + "*****", wl::log_mask::always);
+    log_always(std::string("***** Attempting to start Wendlow v") + wl::client_version + "*****");
 
+    wl::start_crash_reporter_session();
+    log_always("***** Starting Wendlow *****");
+    log_always("Temp Path: " + wl::windows_system::get_temp_path());
+    log_always("Config Path: " + wl::data_folder());
     std::printf("Wendlow v%s (%s)\n", wl::client_version, wl::time_to_api_string(wl::current_time()).c_str());
-    std::printf("Temp Path: %s\n", wl::windows_system::get_temp_path().c_str());
     std::printf("Config Path: %s\n", wl::data_folder().c_str());
     std::printf("Debug log: %s\n", wl::debug_log_path().c_str());
+    std::fflush(stdout);
 
-    // The UI object; without a desktop shell it is the headless UI, which
-    // prints the status line, alerts and notices to the terminal.
-    wl::ui::instance();
-    wl::debug_log::write("  Gui Started", wl::log_mask::always);
-    wl::debug_log::write("  Gui Stopped\n", wl::log_mask::always);
+    // Without a desktop shell the UI is the headless UI, which prints the
+    // status line, alerts and notices to the terminal.
+    wl::ui& ui = wl::ui::instance();
+    log_always("  Gui Started");
+
+    std::shared_ptr<wl::windows_daemon> daemon = wl::windows_daemon::instance();
+    settings.set_application_start_time(wl::current_time());
+    daemon->start();
+    settings.set_daemon_start_time(wl::current_time());
+
+    // The loop in place of the message loop: every tick shows what is
+    // tracked and looks for a request to stop.
+    wl::tracking_view view(settings, daemon->activities());
+    if (auto* headless = dynamic_cast<wl::headless_ui*>(&ui)) {
+        headless->set_tick([&] {
+            if (stops.requested()) {
+                log_always("[main] Stop requested (" + stops.reason() + ")");
+                ui.quit();
+                return 0;
+            }
+            view.refresh();
+            // Until the UI tick is built, the tray follows the status line's
+            // error flag alone (which also shows the status line).
+            ui.set_tray_state(settings.get_status_error() != 0 ? wl::TRAY_STATE_ERROR : wl::TRAY_STATE_NORMAL);
+            return 0;
+        });
+    }
+    const int exit_code = ui.run();
+
+    log_always("  Gui Stopped\n");
+    daemon->stop();
+    daemon->stop_extension_server();
+    try {
+        wl::logger::write_current_log_to_disk(daemon->activities());
+    } catch (const std::exception& error) {
+        // The rows stay in memory only; say so rather than end here.
+        wl::debug_log::write(std::string("[main] Caught std::exception: ") + error.what(), wl::log_mask::error);
+    }
+    wl::end_crash_reporter_session();
+    const bool left_threads_behind = daemon->left_threads_behind();
+    if (!left_threads_behind) daemon.reset();
 
     wl::close_crash_reporter();
-    wl::debug_log::write("***** Exiting Wendlow *****\n", wl::log_mask::always);
-    return 0;
+    log_always("***** Exiting Wendlow *****\n");
+    stops.stopped();
+    if (left_threads_behind) {
+        // A worker stuck in a call still uses the daemon: end without
+        // destroying what it uses. Every file and log line is written.
+        std::fflush(stdout);
+        std::_Exit(exit_code);
+    }
+    return exit_code;
 }
 
 int guarded_run() {

@@ -42,8 +42,15 @@ std::string seam_probe_address;
 
 std::string certificate_authority_file() {
 #if defined(WENDLOW_TEST_SEAMS)
-    std::lock_guard<std::mutex> lock(seam_lock);
-    return seam_certificate_authority_file;
+    {
+        std::lock_guard<std::mutex> lock(seam_lock);
+        if (!seam_certificate_authority_file.empty()) return seam_certificate_authority_file;
+    }
+#endif
+#if defined(WENDLOW_LOCAL_SERVICE_CA_FILE)
+    // A build for the local stand-in of the service trusts its throw-away
+    // authority, and only that one.
+    return WENDLOW_LOCAL_SERVICE_CA_FILE;
 #else
     return std::string();
 #endif

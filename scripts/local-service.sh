@@ -1,0 +1,94 @@
+# Shared by run.sh and bench-idle.sh (sourced, not run): the local build
+# that trusts the mock service's throw-away authority, the mock in its
+# serving mode, the first-run settings file, and a virtual display with
+# demo windows. The caller sets `top` and `helpers` (an array) and kills the
+# helpers' pids on exit.
+
+local_build="$top/build/local"
+service_folder="$local_build/service"
+demo_windows_program="$local_build/tests/fixtures/demo_windows/demo_windows"
+local_program="$local_build/source/desktop/wendlow"
+
+# A settings file for a first run: $1 folder of the program, then key and
+# JSON value pairs.
+write_first_run_file() {
+  local folder="$1"
+  shift
+  python3 - "$folder/base_config.json" "$@" <<'PY'
+import json, sys
+path, pairs = sys.argv[1], sys.argv[2:]
+settings = {pairs[i]: json.loads(pairs[i + 1]) for i in range(0, len(pairs), 2)}
+with open(path, "w") as f:
+    json.dump(settings, f, indent="\t")
+PY
+}
+
+# The client and the demo windows, in a build of their own (never the
+# ordinary build) that trusts only the stand-in's authority.
+build_local() {
+  mkdir -p "$service_folder"
+  cmake -S "$top" -B "$local_build" -DWENDLOW_LOCAL_SERVICE_CA_FILE="$service_folder/ca.pem" "$@" >/dev/null
+  cmake --build "$local_build" --target wendlow demo_windows -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+    >"$local_build/build.log" 2>&1 || { cat "$local_build/build.log"; return 1; }
+}
+
+# The mock in its serving mode on 127.0.0.1; sets `service_port`. Upload
+# lines go to standard output.
+start_local_service() {
+  unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY
+  export NO_PROXY=localhost,127.0.0.1 no_proxy=localhost,127.0.0.1
+  rm -f "$service_folder/ports.json"
+  setsid /usr/bin/python3 -I "$top/tests/fixtures/mock_service/mock_service.py" --work-dir "$service_folder" \
+    --port-file "$service_folder/ports.json" --serve "$service_folder/uploads" --parent-pid $$ \
+    --idle-limit 604800 --max-lifetime 604800 </dev/null &
+  helpers+=($!)
+  for _ in $(seq 200); do grep -q '"https_port"' "$service_folder/ports.json" 2>/dev/null && break; sleep 0.1; done
+  grep -q '"https_port"' "$service_folder/ports.json" 2>/dev/null || {
+    echo "the local service did not start:" >&2
+    cat "$service_folder/ports.json" "$service_folder/mock.log" >&2 2>/dev/null || true
+    return 1
+  }
+  service_port="$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["https_port"])' "$service_folder/ports.json")"
+}
+
+# The client's data folder for the stand-in, and its first-run settings:
+# a fresh sign-in every run (the stand-in's port changes), with a team key
+# the stand-in accepts; activity files not yet uploaded stay for this run.
+prepare_local_client() {
+  export XDG_DATA_HOME="$local_build/data"
+  mkdir -p "$XDG_DATA_HOME"
+  rm -f "$XDG_DATA_HOME/Wendlow/wendlowd.json"
+  write_first_run_file "$(dirname "$local_program")" \
+    url "\"localhost:$service_port\"" api_url "\"localhost:$service_port\"" enterprise_team_key '"local-team-key"' \
+    pull_initial_interval '"00:00:03"' pull_interval '"00:01:00"' \
+    push_initial_interval '"00:00:20"' push_interval '"00:01:00"'
+}
+
+# Xvfb with a window manager (openbox) and demo windows: $1 a work folder,
+# $2 the demo_windows program, then its options. Sets DISPLAY.
+start_virtual_display() {
+  local work="$1" program="$2" display_file="$1/xvfb.display"
+  shift 2
+  rm -f "$display_file"
+  setsid Xvfb -displayfd 7 -nolisten tcp -screen 0 1280x800x24 7>"$display_file" >/dev/null 2>&1 &
+  helpers+=($!)
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  [ -s "$display_file" ] || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$(head -n 1 "$display_file")"
+  setsid openbox >/dev/null 2>&1 &
+  helpers+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  setsid "$program" "$@" >"$work/demo_windows.out" 2>&1 &
+  helpers+=($!)
+  for _ in $(seq 100); do grep -q ready "$work/demo_windows.out" 2>/dev/null && break; sleep 0.1; done
+  grep -q ready "$work/demo_windows.out" || { echo "the demo windows did not show" >&2; return 1; }
+}
+
+stop_helpers() {
+  local pid
+  for pid in "${helpers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${helpers[@]}"; do wait "$pid" 2>/dev/null || true; done
+}

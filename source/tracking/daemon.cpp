@@ -1,0 +1,252 @@
+#include "tracking/daemon.h"
+
+#include <exception>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "WLCore/config.h"
+#include "WLCore/debug_log.h"
+#include "WLCore/strings.h"
+#include "network/process_setup.h"
+#include "platform/threads.h"
+#include "tracking/activities_manager.h"
+
+namespace wl {
+namespace {
+
+class idle_scan : public scan_work {
+public:
+    void scan() override {}
+    void complete_open_record() override {}
+};
+
+class idle_push : public push_work {
+public:
+    void shove() override {}
+};
+
+class idle_pull : public pull_work {
+public:
+    void update_idle_activity_list() override {}
+    void pull_and_queue_user_global_state() override {}
+    void upload_strict_focus() override {}
+    void pull_config() override {}
+    void update_browser_support() override {}
+    void pull_messages() override {}
+};
+
+void log_thread_start(const std::string& start_line, const std::string& id_line) {
+    debug_log::write(start_line, log_mask::scan);
+    debug_log::write(id_line + std::to_string(platform::current_thread_id()) + "\n", log_mask::scan);
+}
+
+// The text of what a pass threw, for the log.
+std::string caught_text(const std::string& tag) {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return tag + " Caught std::exception: " + error.what();
+    } catch (...) {
+        return tag + " Caught unknown exception!";
+    }
+}
+
+}  // namespace
+
+daemon::daemon(config& settings, parts owned)
+    : settings_(settings),
+      activities_(owned.activities ? std::move(owned.activities) : std::make_shared<activities_manager>()),
+      scanner_(owned.scanner ? std::move(owned.scanner) : std::make_unique<idle_scan>()),
+      pusher_(owned.pusher ? std::move(owned.pusher) : std::make_unique<idle_push>()),
+      puller_(owned.puller ? std::move(owned.puller) : std::make_unique<idle_pull>()),
+      prepare_page_cache_(std::move(owned.prepare_page_cache)),
+      start_extension_server_(std::move(owned.start_extension_server)),
+      stop_extension_server_(std::move(owned.stop_extension_server)) {
+    debug_log::write("[daemon::ctor] Creating new daemon instance", log_mask::service);
+    network::initialise_for_process();
+}
+
+daemon::~daemon() {
+    debug_log::write("[daemon::dtor] Destroying daemon instance", log_mask::service);
+    running.store(0);
+    network::clean_up_for_process();
+    puller_.reset();
+    pusher_.reset();
+    scanner_.reset();
+}
+
+void daemon::start() {
+    if (prepare_page_cache_) {
+        // A page that cannot be had leaves the built-in one; the start goes on.
+        try {
+            prepare_page_cache_();
+        } catch (...) {
+            debug_log::write(caught_text("[daemon::start]"), log_mask::error);
+        }
+    }
+    if (start_extension_server_) {
+        extension_server_held_ = start_extension_server_();
+        if (!extension_server_held_) {
+            debug_log::write(
+                "[websocket_server] Could not start the extension server at launch; it will be retried when a "
+                "browser is scanned",
+                log_mask::error | log_mask::url_capture);
+        }
+    }
+    scanning_slot.start([this] { continuous_scanning(); });
+    debug_log::write("  Scanner Started", log_mask::scan);
+    pushing_slot.start([this] { continuous_pushing(); });
+    debug_log::write("  Pusher Started", log_mask::scan);
+    pulling_slot.start([this] { continuous_pulling(); });
+    debug_log::write("  Puller Started", log_mask::scan);
+}
+
+void daemon::stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    running.store(0);
+    worker_slot* const order[] = {&pulling_slot, &pushing_slot, &scanning_slot};
+    const char* const names[] = {"pulling", "pushing", "scanning"};
+    for (worker_slot* slot : order) slot->stop();
+    bool scanning_joined = true;
+    for (int index = 0; index < 3; ++index) {
+        if (order[index]->join_within(stop_limit)) continue;
+        debug_log::write(std::string("[daemon::stop] The ") + names[index] + " thread did not end within " +
+                             std::to_string(stop_limit.count()) + " ms; leaving it behind",
+                         log_mask::error);
+        left_behind_.store(true);
+        if (order[index] == &scanning_slot) scanning_joined = false;
+    }
+    if (!scanning_joined || !scanner_) return;
+    try {
+        scanner_->complete_open_record();
+    } catch (...) {
+        debug_log::write(caught_text("[daemon::stop]"), log_mask::error);
+    }
+    scanner_.reset();
+}
+
+void daemon::stop_extension_server() {
+    if (!extension_server_held_) return;
+    extension_server_held_ = false;
+    if (stop_extension_server_) stop_extension_server_();
+}
+
+void daemon::wake_pulling() { pulling_slot.wake(); }
+
+bool daemon::count_failure(int& errors, const std::string& tag, const std::string& what) {
+    debug_log::write(what, log_mask::error);
+    ++errors;
+    if (errors <= max_failures) return false;
+    // The text begins without the bracket, as it always has.
+    debug_log::write(tag.substr(1) + " Error count too high, stopping thread.", log_mask::error);
+    return true;
+}
+
+void daemon::continuous_scanning() {
+    const std::string tag = "[daemon:continuous_scanning]";
+    log_thread_start("[daemon:continuous_scanning] Thread starting ",
+                     "[daemon:continuous_scanning] Scanner thread id is: ");
+    int errors = 0;
+    while (running.load() != 0 && !scanning_slot.stop_requested()) {
+        try {
+            settings_.set_last_scan_time(current_time());
+            scanner_->scan();
+            scanning_slot.wait_for_interval(scan_wait(settings_.get_scan_interval(), current_time()));
+            errors = 0;
+        } catch (...) {
+            const std::string what = caught_text(tag);
+            settings_.set_status(get_string("status_message_fatal_error"), true);
+            if (count_failure(errors, tag, what)) {
+                running.store(0);
+                try {
+                    scanner_->complete_open_record();
+                } catch (...) {
+                    debug_log::write(caught_text(tag), log_mask::error);
+                }
+                break;
+            }
+        }
+    }
+    debug_log::write("[daemon::continuous_scanning] Thread stopping ", log_mask::scan);
+}
+
+void daemon::continuous_pushing() {
+    const std::string tag = "[daemon:continuous_pushing]";
+    log_thread_start("[daemon::continuous_pushing] Thread starting ",
+                     "[daemon::continuous_pushing] Pusher thread id is: ");
+    pushing_slot.wait_for_interval(settings_.get_push_initial_interval());
+    int errors = 0;
+    while (running.load() == 1 && !pushing_slot.stop_requested()) {
+        try {
+            pusher_->shove();
+            settings_.set_last_push_time(current_time());
+            pushing_slot.wait_for_interval(settings_.get_push_interval());
+            errors = 0;
+        } catch (...) {
+            if (count_failure(errors, tag, caught_text(tag))) return;
+        }
+    }
+    debug_log::write("[daemon:continuous_pushing] Thread stopping ", log_mask::scan);
+}
+
+void daemon::continuous_pulling() {
+    const std::string tag = "[daemon:continuous_pulling]";
+    log_thread_start("[daemon:continuous_pulling] Thread starting ",
+                     "[daemon:continuous_pulling] Puller thread id is: ");
+    // Outside the cycle's failure count, but still caught: the thread goes on.
+    try {
+        puller_->update_idle_activity_list();
+        puller_->pull_and_queue_user_global_state();
+    } catch (...) {
+        debug_log::write(caught_text(tag), log_mask::error);
+    }
+    pulling_slot.wait_for_interval(settings_.get_pull_initial_interval());
+    int errors = 0;
+    bool initial_config_pulled = false;
+    while (running.load() == 1 && !pulling_slot.stop_requested()) {
+        try {
+            if (settings_.is_activated()) {
+                puller_->upload_strict_focus();
+                if (!initial_config_pulled) {
+                    debug_log::write("[daemon] getting initial config ", log_mask::network);
+                    puller_->pull_config();
+                    initial_config_pulled = true;
+                }
+                const time_point now = current_time();
+                if (now - last_browser_support_pull.load() >= browser_support_period) {
+                    debug_log::write(
+                        "[daemon] It has been more than 6 hours since the last browser_support pull. Re-pulling",
+                        log_mask::network);
+                    puller_->update_browser_support();
+                    last_browser_support_pull.store(now);
+                }
+                puller_->pull_messages();
+            }
+            settings_.set_last_pull_time(current_time());
+            pulling_slot.wait_for_interval(settings_.get_pull_interval());
+            errors = 0;
+        } catch (...) {
+            if (count_failure(errors, tag, caught_text(tag))) return;
+        }
+    }
+    debug_log::write("[daemon::continuous_pulling] Thread stopping ", log_mask::scan);
+}
+
+// ---- windows_daemon ----
+
+windows_daemon::windows_daemon(config& settings, parts owned) : daemon(settings, std::move(owned)) {}
+
+windows_daemon::~windows_daemon() = default;
+
+std::shared_ptr<windows_daemon> windows_daemon::instance() {
+    // Made once; the static reference is released when the process ends.
+    static const std::shared_ptr<windows_daemon> one = [] {
+        config& settings = config::instance();
+        return std::make_shared<windows_daemon>(settings, make_parts(settings));
+    }();
+    return one;
+}
+
+}  // namespace wl
