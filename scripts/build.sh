@@ -14,7 +14,16 @@ case "$name" in
   windows) options+=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake") ;;
   *) echo "unknown configuration: $name" >&2; exit 2 ;;
 esac
-jobs="$(nproc)"
+# Compile jobs: WENDLOW_BUILD_JOBS when set, else one per core, but never
+# more than the memory holds (a unit can take most of 1 GiB to compile).
+if [ -n "${WENDLOW_BUILD_JOBS:-}" ]; then
+  jobs="$WENDLOW_BUILD_JOBS"
+else
+  jobs="$(nproc)"
+  memory_jobs=$(( $(awk '/MemAvailable/ {print $2}' /proc/meminfo) / 1048576 ))
+  [ "$memory_jobs" -lt 1 ] && memory_jobs=1
+  [ "$memory_jobs" -lt "$jobs" ] && jobs="$memory_jobs"
+fi
 cmake -S "$top" -B "$dir" "${options[@]}" "$@" >/dev/null
 cmake --build "$dir" -j"$jobs" -- --no-print-directory >"$dir/build.log" 2>&1 || {
   cat "$dir/build.log"

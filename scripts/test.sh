@@ -56,8 +56,15 @@ run_configuration() {
 
 # The three builds compile at once; their tests then run one configuration
 # after another so their output stays readable.
+# The three share the machine's cores and memory.
+share=$(( $(nproc) / 3 ))
+[ "$share" -lt 1 ] && share=1
+memory_share=$(( $(awk '/MemAvailable/ {print $2}' /proc/meminfo) / 1048576 / 3 ))
+[ "$memory_share" -lt 1 ] && memory_share=1
+[ "$memory_share" -lt "$share" ] && share="$memory_share"
+mkdir -p "$top/build"
 for name in linux sanitize windows; do
-  ( "$top/scripts/build.sh" "$name" -DWENDLOW_TESTS=ON >"/tmp/wendlow-prebuild-$name.log" 2>&1 ) &
+  ( WENDLOW_BUILD_JOBS="$share" "$top/scripts/build.sh" "$name" -DWENDLOW_TESTS=ON >"$top/build/prebuild-$name.log" 2>&1 ) &
 done
 wait
 for name in linux sanitize windows; do
