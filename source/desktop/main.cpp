@@ -23,6 +23,7 @@
 #include "tracking/self_test_suite.h"
 #include "ui_core/headless_ui.h"
 #include "ui_core/ui.h"
+#include "platform/console.h"
 #include "platform/stop_requests.h"
 #include "platform/version.h"
 
@@ -65,10 +66,12 @@ int run() {
     log_always("***** Starting Wendlow *****");
     log_always("Temp Path: " + wl::windows_system::get_temp_path());
     log_always("Config Path: " + wl::data_folder());
-    std::printf("Wendlow v%s (%s)\n", wl::client_version, wl::time_to_api_string(wl::current_time()).c_str());
-    std::printf("Config Path: %s\n", wl::data_folder().c_str());
-    std::printf("Debug log: %s\n", wl::debug_log_path().c_str());
-    std::fflush(stdout);
+    // Through the console service: UTF-8 paths show right on any console.
+    wl::platform::console_service& console = wl::platform::current_console();
+    console.write_line(std::string("Wendlow v") + wl::client_version + " (" +
+                       wl::time_to_api_string(wl::current_time()) + ")");
+    console.write_line("Config Path: " + wl::data_folder());
+    console.write_line("Debug log: " + wl::debug_log_path());
 
     // Without a desktop shell the UI is the headless UI, which prints the
     // status line, alerts and notices to the terminal.
