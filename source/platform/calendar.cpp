@@ -1,13 +1,41 @@
 #include "platform/calendar.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
 #include "platform/calendar_system.h"
+#include "platform/time_zone.h"
 
 namespace wl {
 namespace platform {
+
+namespace system_calendar {
+
+bool follow_zone_name(const wide_string& name) {
+    static std::mutex mutex;
+    static wide_string last;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (name.empty() || name == last) return false;
+    const bool changed = !last.empty();
+    last = name;
+    if (changed) reload_zone();
+    return changed;
+}
+
+void follow_zone_changes() {
+    static std::atomic<std::int64_t> next_look{0};
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::int64_t due = next_look.load();
+    if (now < due || !next_look.compare_exchange_strong(due, now + 5)) return;
+    follow_zone_name(system_time_zone_key_name());
+}
+
+}  // namespace system_calendar
+
 namespace {
 
 // The Windows run-time converts only these years (counted from 1900).

@@ -27,6 +27,8 @@ bool follow_zone_name(const wide_string& name);
 // Asks the system's zone name when the last look is a few seconds old and
 // follows it.
 void follow_zone_changes();
+// Makes the C library read the system's zone again (per platform).
+void reload_zone();
 
 }  // namespace system_calendar
 }  // namespace platform

@@ -3,12 +3,7 @@
 #include <ctime>
 #include <time.h>
 
-#include <atomic>
-#include <chrono>
-#include <mutex>
-
 #include "platform/calendar_system.h"
-#include "platform/time_zone.h"
 
 namespace wl {
 namespace platform {
@@ -45,25 +40,7 @@ void set_zone(const char* zone) {
 }
 
 
-bool follow_zone_name(const wide_string& name) {
-    static std::mutex mutex;
-    static wide_string last;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (name.empty() || name == last) return false;
-    const bool changed = !last.empty();
-    last = name;
-    if (changed) tzset();
-    return changed;
-}
-
-void follow_zone_changes() {
-    static std::atomic<std::int64_t> next_look{0};
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    std::int64_t due = next_look.load();
-    if (now < due || !next_look.compare_exchange_strong(due, now + 5)) return;
-    follow_zone_name(system_time_zone_key_name());
-}
+void reload_zone() { tzset(); }
 
 }  // namespace system_calendar
 }  // namespace platform
