@@ -61,4 +61,10 @@ std::vector<std::string> split_string(const std::string& text, const std::string
     }
 }
 
+std::string ascii_lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 }  // namespace wl

@@ -1,6 +1,6 @@
 #pragma once
-// Small byte-wise text helpers: percent-encoding, the blank test and
-// splitting at a delimiter.
+// Small byte-wise text helpers: percent-encoding, the blank test, splitting
+// at a delimiter and ASCII lower case.
 
 #include <string>
 #include <vector>
@@ -20,5 +20,9 @@ bool is_blank(const std::string& text);
 // one empty piece, "a&" gives "a" and "". An empty delimiter gives the text
 // as the only piece.
 std::vector<std::string> split_string(const std::string& text, const std::string& delimiter);
+
+// The text with "A" to "Z" made lower case; every other byte, UTF-8 ones
+// included, stays as it is, whatever the process's locale.
+std::string ascii_lower(std::string text);
 
 }  // namespace wl

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "WLCore/debug_log.h"
+#include "WLCore/text.h"
 #include "network/web_addresses.h"
 #include "tracking/grabber.h"
 
@@ -27,12 +28,6 @@ std::atomic<FocusManager*>& test_instance() {
 }
 
 time_point from_epoch_seconds(std::int64_t seconds) { return seconds * ticks_per_second; }
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

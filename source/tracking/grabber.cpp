@@ -1,13 +1,12 @@
 #include "tracking/grabber.h"
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 #include <mutex>
 #include <utility>
 
 #include "WLCore/config.h"
 #include "WLCore/debug_log.h"
+#include "WLCore/text.h"
 #include "tracking/block_list_view.h"
 #include "tracking/extended_info_grabber_factory.h"
 
@@ -18,13 +17,6 @@ std::mutex published_name_lock;
 std::string& published_name() {
     static std::string name;
     return name;
-}
-
-std::string ascii_lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char character) {
-        return static_cast<char>(std::tolower(character));
-    });
-    return text;
 }
 
 }  // namespace

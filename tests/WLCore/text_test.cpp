@@ -100,3 +100,14 @@ TEST(SplitStringTest, AnEmptyDelimiterGivesTheWholeText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AsciiLowerTest, OnlyAsciiCapitalsChange) {
+    EXPECT_EQ(wl::ascii_lower("WWW.Example.COM/Path?Q=1"), "www.example.com/path?q=1");
+    // UTF-8 bytes (here "Ä" and "É") and bytes above 0x7F stay as they are.
+    EXPECT_EQ(wl::ascii_lower("\xC3\x84-\xC3\x89-@[`{"), "\xC3\x84-\xC3\x89-@[`{");
+    EXPECT_EQ(wl::ascii_lower(""), "");
+}
+
+}  // namespace
