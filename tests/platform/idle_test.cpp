@@ -35,7 +35,12 @@ TEST(IdleTest, FakeReplacesTheSystemUntilItGoes) {
         fake.set_tick_count(far_from_now);
         EXPECT_EQ(current_idle().tick_count(), far_from_now);
     }
-    EXPECT_LT(ticks_between(system_tick_count(), current_idle().tick_count()), 10000u);
+    // Read one after the other: as two arguments of one call their order
+    // would be unspecified, and a millisecond between them could read as a
+    // step back across the whole counter.
+    const std::uint32_t system_now = system_tick_count();
+    const std::uint32_t service_now = current_idle().tick_count();
+    EXPECT_LT(ticks_between(system_now, service_now), 10000u);
 }
 
 TEST(IdleTest, SystemTickCountCountsMilliseconds) {
