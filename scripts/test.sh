@@ -46,7 +46,7 @@ run_configuration() {
   if [ "$name" = windows ]; then
     start_windows_session || { failed+=("$name (wine)"); return; }
   fi
-  if ! ctest --test-dir "$top/build/$name" --output-on-failure -j"$(nproc)"; then
+  if ! ctest --test-dir "$top/build/$name" --output-on-failure -j"${WENDLOW_TEST_JOBS:-$(nproc)}"; then
     failed+=("$name (tests)")
   fi
   if [ "$name" = windows ]; then
@@ -62,6 +62,8 @@ share=$(( $(nproc) / 3 ))
 memory_share=$(( $(awk '/MemAvailable/ {print $2}' /proc/meminfo) / 1048576 / 3 ))
 [ "$memory_share" -lt 1 ] && memory_share=1
 [ "$memory_share" -lt "$share" ] && share="$memory_share"
+# A machine shared with other work can ask for fewer.
+[ -n "${WENDLOW_BUILD_JOBS:-}" ] && [ "$WENDLOW_BUILD_JOBS" -lt "$share" ] && share="$WENDLOW_BUILD_JOBS"
 mkdir -p "$top/build"
 for name in linux sanitize windows; do
   ( WENDLOW_BUILD_JOBS="$share" "$top/scripts/build.sh" "$name" -DWENDLOW_TESTS=ON >"$top/build/prebuild-$name.log" 2>&1 ) &
