@@ -18,6 +18,7 @@
 
 #include "platform/unicode.h"
 #include "platform/web_view.h"
+#include "platform/win32/web_view_win32_seams.h"
 
 namespace wl {
 namespace platform {
@@ -685,8 +686,8 @@ runtime_loader load_runtime_loader() {
     return loader;
 }
 
-const runtime_loader& loader() {
-    static const runtime_loader instance = load_runtime_loader();
+runtime_loader& loader() {
+    static runtime_loader instance = load_runtime_loader();
     return instance;
 }
 
@@ -1029,6 +1030,15 @@ public:
 };
 
 }  // namespace
+
+#ifdef WENDLOW_TEST_SEAMS
+void replace_webview2_loader_for_tests(void* available_version, void* create_environment) {
+    runtime_loader& replaced = loader();
+    replaced.available_version = reinterpret_cast<version_function>(available_version);
+    replaced.create_environment = reinterpret_cast<environment_function>(create_environment);
+    replaced.error = replaced.loaded() ? 0 : ERROR_MOD_NOT_FOUND;
+}
+#endif
 
 template <>
 web_view_service& service_slot<web_view_service>::system() {
