@@ -29,7 +29,7 @@ namespace wl {
 namespace platform {
 
 // The outcome of a call: succeeded, failed with the system's result code (an
-// HRESULT on Windows, written by the Parts as "hr"), or no runtime at all.
+// HRESULT on Windows, what the log lines call "hr"), or no runtime at all.
 struct web_view_status {
     enum class outcome { succeeded, failed, runtime_missing };
     outcome result = outcome::succeeded;
