@@ -57,24 +57,16 @@ struct colour {
 
 // Drawing objects made by this service; 0 is none. Whoever makes one
 // deletes it (delete_brush, delete_font, destroy_icon) once nothing uses it.
-struct brush_handle {
+template <class Kind>
+struct drawing_handle {
     std::uintptr_t value = 0;
     explicit operator bool() const { return value != 0; }
-    friend bool operator==(brush_handle a, brush_handle b) { return a.value == b.value; }
-    friend bool operator!=(brush_handle a, brush_handle b) { return a.value != b.value; }
+    friend bool operator==(drawing_handle a, drawing_handle b) { return a.value == b.value; }
+    friend bool operator!=(drawing_handle a, drawing_handle b) { return a.value != b.value; }
 };
-struct font_handle {
-    std::uintptr_t value = 0;
-    explicit operator bool() const { return value != 0; }
-    friend bool operator==(font_handle a, font_handle b) { return a.value == b.value; }
-    friend bool operator!=(font_handle a, font_handle b) { return a.value != b.value; }
-};
-struct icon_handle {
-    std::uintptr_t value = 0;
-    explicit operator bool() const { return value != 0; }
-    friend bool operator==(icon_handle a, icon_handle b) { return a.value == b.value; }
-    friend bool operator!=(icon_handle a, icon_handle b) { return a.value != b.value; }
-};
+using brush_handle = drawing_handle<struct brush_kind>;
+using font_handle = drawing_handle<struct font_kind>;
+using icon_handle = drawing_handle<struct icon_kind>;
 
 // A command message: a control's notification, a menu item or a key of the
 // dialog manager (Enter: the default button's id, Esc: `cancel_id`).

@@ -50,6 +50,21 @@ public:
     virtual bool write(const std::string& text) = 0;
 };
 
+// A mailbox over a view of its 2048 bytes (shared memory, mapped by a back
+// end that unmaps it in its destructor).
+class mapped_mailbox : public launch_mailbox {
+public:
+    explicit mapped_mailbox(char* view) : view_(view) {}
+    std::string take() override;
+    bool write(const std::string& text) override;
+
+protected:
+    char* view() const { return view_; }
+
+private:
+    char* view_;
+};
+
 // Which call of creating or opening a mailbox failed.
 enum class mailbox_step { none, create, open, map };
 

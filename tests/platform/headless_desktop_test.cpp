@@ -209,13 +209,27 @@ TEST(HeadlessDesktopTest, DialogKeyboardMovesTheFocusAndPressesTheDefaultAndCanc
     dialogs.destroy_window(window);
 }
 
-TEST(HeadlessDesktopTest, LoopGivesPostedMessagesInOrderThenTheQuitThenTimersThatAreDue) {
+// The Assistant window made hidden, as the shell makes it at start, on a
+// fake desktop with a fake clock.
+class AssistantWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        window = current_dialogs().create_dialog(IDD_ASSISTANT, handler).window;
+        ASSERT_TRUE(window);
+        handler.events.clear();
+    }
+    void TearDown() override {
+        if (current_dialogs().is_window(window)) current_dialogs().destroy_window(window);
+    }
+
     installed<tests::fake_clock> clock;
     installed<fake_desktop> desktop;
-    message_loop_service& loop = current_message_loop();
     recording_handler handler;
-    const native_window window = current_dialogs().create_dialog(IDD_ASSISTANT, handler).window;
-    handler.events.clear();
+    native_window window;
+};
+
+TEST_F(AssistantWindowTest, LoopGivesPostedMessagesInOrderThenTheQuitThenTimersThatAreDue) {
+    message_loop_service& loop = current_message_loop();
 
     EXPECT_TRUE(loop.set_timer(window, 1, milliseconds(50)));
     EXPECT_TRUE(loop.post_message(window, message_number::app + 100, 0, 0));
@@ -260,15 +274,10 @@ TEST(HeadlessDesktopTest, LoopGivesPostedMessagesInOrderThenTheQuitThenTimersTha
     const std::uint64_t before = loop.tick_count();
     clock.advance(milliseconds(250));
     EXPECT_EQ(loop.tick_count() - before, 250u) << "the tick count follows the platform clock";
-    current_dialogs().destroy_window(window);
 }
 
-TEST(HeadlessDesktopTest, WaitSleepsUntilWorkIsDueOrAMessageOrATimerComes) {
-    installed<tests::fake_clock> clock;
-    installed<fake_desktop> desktop;
+TEST_F(AssistantWindowTest, WaitSleepsUntilWorkIsDueOrAMessageOrATimerComes) {
     message_loop_service& loop = current_message_loop();
-    recording_handler handler;
-    const native_window window = current_dialogs().create_dialog(IDD_ASSISTANT, handler).window;
 
     const auto wait_in_thread = [&](milliseconds work) {
         const auto due = clock.steady_now() + work;
@@ -298,15 +307,10 @@ TEST(HeadlessDesktopTest, WaitSleepsUntilWorkIsDueOrAMessageOrATimerComes) {
     // With a message waiting it does not sleep at all.
     loop.post_quit(0);
     loop.wait_for_input(milliseconds(25), clock.steady_now() + std::chrono::hours(1));
-    current_dialogs().destroy_window(window);
 }
 
-TEST(HeadlessDesktopTest, NotificationIconKeepsWhatTheUserSeesWithTipsAndBalloonsCutWhereTheSystemCuts) {
-    installed<fake_desktop> desktop;
+TEST_F(AssistantWindowTest, NotificationIconKeepsWhatTheUserSeesWithTipsAndBalloonsCutWhereTheSystemCuts) {
     notification_area_service& area = current_notification_area();
-    recording_handler handler;
-    const native_window window = current_dialogs().create_dialog(IDD_ASSISTANT, handler).window;
-    handler.events.clear();
     const notification_icon icon{window, 102};
 
     icon_change add;
@@ -367,15 +371,10 @@ TEST(HeadlessDesktopTest, NotificationIconKeepsWhatTheUserSeesWithTipsAndBalloon
                                         "Tray icon tip: Wendlow", "Tray icon hidden", "Tray icon removed"}));
     EXPECT_EQ(handler.events, (std::vector<std::string>{"tray 2 code 514", "taskbar created"}));
     current_dialogs().destroy_icon(program);
-    current_dialogs().destroy_window(window);
 }
 
-TEST(HeadlessDesktopTest, MenuChoiceArrivesAsACommandOnlyForAnItemTheUserCouldChoose) {
-    installed<fake_desktop> desktop;
+TEST_F(AssistantWindowTest, MenuChoiceArrivesAsACommandOnlyForAnItemTheUserCouldChoose) {
     notification_area_service& area = current_notification_area();
-    recording_handler handler;
-    const native_window window = current_dialogs().create_dialog(IDD_ASSISTANT, handler).window;
-    handler.events.clear();
     const menu items = {
         menu_item::command("Paused: 5 min left", 0, true),
         menu_item::separator(),
@@ -401,14 +400,10 @@ TEST(HeadlessDesktopTest, MenuChoiceArrivesAsACommandOnlyForAnItemTheUserCouldCh
     EXPECT_EQ(headless_desktop::describe_menu(items),
               "Paused: 5 min left (greyed) | - | Help > [Help Center] | Pause (greyed) > [For 15 minutes] | "
               "Log Out (greyed) | Quit [checked]");
-    current_dialogs().destroy_window(window);
 }
 
-TEST(HeadlessDesktopTest, TaskbarProgressShowsOnceAValueIsSetAndCanBeRefused) {
-    installed<fake_desktop> desktop;
+TEST_F(AssistantWindowTest, TaskbarProgressShowsOnceAValueIsSetAndCanBeRefused) {
     notification_area_service& area = current_notification_area();
-    recording_handler handler;
-    const native_window window = current_dialogs().create_dialog(IDD_ASSISTANT, handler).window;
 
     desktop.refuse_taskbar_progress(true);
     EXPECT_EQ(area.create_taskbar_progress(), nullptr);
@@ -424,7 +419,6 @@ TEST(HeadlessDesktopTest, TaskbarProgressShowsOnceAValueIsSetAndCanBeRefused) {
     EXPECT_FALSE(progress->set_value(native_window{77}, 1, 2));
     EXPECT_EQ(desktop.announcements(),
               (std::vector<std::string>{"Taskbar progress: normal", "Taskbar progress: none"}));
-    current_dialogs().destroy_window(window);
 }
 
 TEST(HeadlessDesktopTest, SessionEndAsksEveryWindowAndAFailingHandlerNeverHoldsItUp) {
@@ -605,11 +599,8 @@ TEST(HeadlessDesktopTest, PaintingAndDrawingObjectsAreKeptSoLeaksAndColoursShow)
     dialogs.destroy_window(window);
 }
 
-TEST(HeadlessDesktopTest, GeometryFollowsTheWindowsDpiItsMonitorAndItsSize) {
-    installed<fake_desktop> desktop;
+TEST_F(AssistantWindowTest, GeometryFollowsTheWindowsDpiItsMonitorAndItsSize) {
     dialog_service& dialogs = current_dialogs();
-    recording_handler handler;
-    const native_window window = dialogs.create_dialog(IDD_ASSISTANT, handler).window;
     desktop.set_work_areas({rect{0, 0, 1920, 1040}, rect{1920, 0, 4480, 1400}});
     EXPECT_EQ(dialogs.primary_work_area(), (rect{0, 0, 1920, 1040}));
 
@@ -633,7 +624,6 @@ TEST(HeadlessDesktopTest, GeometryFollowsTheWindowsDpiItsMonitorAndItsSize) {
     desktop.change_dpi(window, 144, rect{1950, 30, 2400, 360});
     EXPECT_EQ(dialogs.dpi_of(window), 144u);
     EXPECT_EQ(handler.events, std::vector<std::string>{"dpi 144 at 1950,30 450x330"});
-    dialogs.destroy_window(window);
 }
 
 #ifndef _WIN32

@@ -69,33 +69,20 @@ std::vector<int>& held_locks() {
     return locks;
 }
 
-class linux_mailbox : public launch_mailbox {
+class linux_mailbox : public mapped_mailbox {
 public:
-    linux_mailbox(char* view, std::string name, bool created) : view_(view), name_(std::move(name)), created_(created) {}
+    linux_mailbox(char* view, std::string name, bool created)
+        : mapped_mailbox(view), name_(std::move(name)), created_(created) {}
     ~linux_mailbox() override {
-        munmap(view_, size);
+        munmap(view(), size);
         // Windows drops a mapping with its last handle; the first instance's
         // mailbox goes with it here too.
         if (created_) shm_unlink(name_.c_str());
     }
-
-    std::string take() override {
-        char copy[size];
-        std::memcpy(copy, view_, size);
-        std::string text = mailbox_text(copy, size);
-        if (!text.empty()) std::memset(view_, 0, size);
-        return text;
-    }
-
-    bool write(const std::string& text) override {
-        if (text.size() > max_text) return false;
-        std::memcpy(view_, text.data(), text.size());
-        view_[text.size()] = '\0';
-        return true;
-    }
+    linux_mailbox(const linux_mailbox&) = delete;
+    linux_mailbox& operator=(const linux_mailbox&) = delete;
 
 private:
-    char* view_;
     std::string name_;
     bool created_;
 };

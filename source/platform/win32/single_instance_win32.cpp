@@ -15,34 +15,18 @@ namespace wl {
 namespace platform {
 namespace {
 
-class win32_mailbox : public launch_mailbox {
+class win32_mailbox : public mapped_mailbox {
 public:
-    win32_mailbox(HANDLE mapping, char* view) : mapping_(mapping), view_(view) {}
+    win32_mailbox(HANDLE mapping, char* view) : mapped_mailbox(view), mapping_(mapping) {}
     ~win32_mailbox() override {
-        UnmapViewOfFile(view_);
+        UnmapViewOfFile(view());
         CloseHandle(mapping_);
     }
     win32_mailbox(const win32_mailbox&) = delete;
     win32_mailbox& operator=(const win32_mailbox&) = delete;
 
-    std::string take() override {
-        char copy[size];
-        std::memcpy(copy, view_, size);
-        std::string text = mailbox_text(copy, size);
-        if (!text.empty()) std::memset(view_, 0, size);
-        return text;
-    }
-
-    bool write(const std::string& text) override {
-        if (text.size() > max_text) return false;
-        std::memcpy(view_, text.data(), text.size());
-        view_[text.size()] = '\0';
-        return true;
-    }
-
 private:
     HANDLE mapping_;
-    char* view_;
 };
 
 mailbox_result failed(mailbox_step step) {

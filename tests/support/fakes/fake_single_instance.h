@@ -110,31 +110,18 @@ public:
     }
 
 private:
-    class memory_mailbox : public platform::launch_mailbox {
+    // Keeps its bytes alive as long as the mapping is.
+    class memory_mailbox : public platform::mapped_mailbox {
     public:
-        memory_mailbox(std::shared_ptr<bytes> box, std::mutex& guard) : box_(std::move(box)), guard_(guard) {}
-        std::string take() override {
-            std::lock_guard<std::mutex> lock(guard_);
-            std::string text = platform::mailbox_text(box_->data(), box_->size());
-            if (!text.empty()) box_->fill('\0');
-            return text;
-        }
-        bool write(const std::string& text) override {
-            if (text.size() > max_text) return false;
-            std::lock_guard<std::mutex> lock(guard_);
-            std::memcpy(box_->data(), text.data(), text.size());
-            (*box_)[text.size()] = '\0';
-            return true;
-        }
+        explicit memory_mailbox(std::shared_ptr<bytes> box) : mapped_mailbox(box->data()), box_(std::move(box)) {}
 
     private:
         std::shared_ptr<bytes> box_;
-        std::mutex& guard_;
     };
 
     platform::mailbox_result mapped(const std::shared_ptr<bytes>& box) {
         platform::mailbox_result result;
-        result.mailbox = std::make_unique<memory_mailbox>(box, box_mutex_);
+        result.mailbox = std::make_unique<memory_mailbox>(box);
         return result;
     }
 
@@ -150,7 +137,6 @@ private:
     }
 
     mutable std::mutex mutex_;
-    std::mutex box_mutex_;
     std::set<std::string> held_;
     std::uint32_t mutex_error_ = 0;
     int mutex_calls_ = 0;
