@@ -321,6 +321,19 @@ protected:
         return answer;
     }
 
+    void expect_runs(const char* fixture) {
+        bool ran = false;
+        const installer_start answer = start(fixture, ran);
+        EXPECT_EQ(answer.result, installer_start::outcome::started) << fixture << ": " << answer.reason;
+        EXPECT_TRUE(ran) << fixture;
+    }
+    void expect_refused(const char* fixture, const std::string& because) {
+        bool ran = false;
+        const installer_start answer = start(fixture, ran);
+        EXPECT_EQ(answer.result, installer_start::outcome::refused) << fixture;
+        EXPECT_NE(answer.reason.find(because), std::string::npos) << fixture << ": " << answer.reason;
+    }
+
     std::string fixtures_;
     std::string pinned_key_;
     ::wl::tests::temp_folder folder_;
@@ -332,20 +345,10 @@ TEST_F(InstallerSignatureWin32Test, OnlyTheSignerPinnedByItsKeyStarts) {
     ASSERT_TRUE(roots.ready());
     ASSERT_EQ(pinned_key_.size(), 64u);
     tests::set_installer_signer_pin(key_pin(pinned_key_));
-
-    bool ran = false;
-    installer_start answer = start("pinned.exe", ran);
-    EXPECT_EQ(answer.result, installer_start::outcome::started) << answer.reason;
-    EXPECT_TRUE(ran);
-
+    expect_runs("pinned.exe");
     // The same names from another trusted authority.
-    answer = start("impostor.exe", ran);
-    EXPECT_EQ(answer.result, installer_start::outcome::refused);
-    EXPECT_NE(answer.reason.find("its certificate's key is not the pinned one"), std::string::npos) << answer.reason;
-
-    answer = start("altered.exe", ran);
-    EXPECT_EQ(answer.result, installer_start::outcome::refused);
-    EXPECT_EQ(answer.reason, "the installer was changed after it was signed");
+    expect_refused("impostor.exe", "its certificate's key is not the pinned one");
+    expect_refused("altered.exe", "the installer was changed after it was signed");
 }
 
 TEST_F(InstallerSignatureWin32Test, OnlyTheSignerPinnedByItsSubjectAndIssuerStarts) {
@@ -355,28 +358,18 @@ TEST_F(InstallerSignatureWin32Test, OnlyTheSignerPinnedByItsSubjectAndIssuerStar
     names.subject = "CN=Wendlow, O=Wendlow";
     names.issuer = "CN=Wendlow Test Root A";
     tests::set_installer_signer_pin(names);
-
-    bool ran = false;
-    installer_start answer = start("pinned.exe", ran);
-    EXPECT_EQ(answer.result, installer_start::outcome::started) << answer.reason;
-    EXPECT_TRUE(ran);
-    answer = start("impostor.exe", ran);
-    EXPECT_EQ(answer.result, installer_start::outcome::refused);
-    EXPECT_NE(answer.reason.find("issued by \"CN=Wendlow Test Root B\""), std::string::npos) << answer.reason;
-
+    expect_runs("pinned.exe");
+    expect_refused("impostor.exe", "issued by \"CN=Wendlow Test Root B\"");
     // The parts of the names in the order the certificate holds them.
     names.subject = "O=Wendlow, CN=Wendlow";
     tests::set_installer_signer_pin(names);
-    EXPECT_EQ(start("pinned.exe", ran).result, installer_start::outcome::started);
+    expect_runs("pinned.exe");
 }
 
 TEST_F(InstallerSignatureWin32Test, ABuildThatPinsNoSignerStartsNoInstaller) {
     if (installer_signer_pin_of_build().usable()) GTEST_SKIP() << "this build pins a signer";
     trusted_roots roots(fixtures_);
-    bool ran = false;
-    const installer_start answer = start("pinned.exe", ran);
-    EXPECT_EQ(answer.result, installer_start::outcome::refused);
-    EXPECT_EQ(answer.reason, "no installer signer is pinned in this build");
+    expect_refused("pinned.exe", "no installer signer is pinned in this build");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/win32/handle_win32.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/wmi_win32.h"
 
@@ -19,20 +20,6 @@ std::string base_name(const std::string& path) {
 }
 
 namespace {
-
-class handle_closer {
-public:
-    explicit handle_closer(HANDLE handle) : handle_(handle) {}
-    ~handle_closer() {
-        if (handle_) CloseHandle(handle_);
-    }
-    handle_closer(const handle_closer&) = delete;
-    handle_closer& operator=(const handle_closer&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 void note(foreground_notes& notes, foreground_note::kind_type kind, const std::string& text) {
     notes.push_back({kind, text});

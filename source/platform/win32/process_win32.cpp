@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/unicode.h"
+#include "platform/win32/handle_win32.h"
 #include "platform/win32/installer_start_win32.h"
 #include "platform/win32/win32_text.h"
 
@@ -22,20 +23,6 @@ namespace wl {
 namespace platform {
 namespace win32 {
 namespace {
-
-class handle_closer {
-public:
-    explicit handle_closer(HANDLE handle) : handle_(handle) {}
-    ~handle_closer() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    handle_closer(const handle_closer&) = delete;
-    handle_closer& operator=(const handle_closer&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 const wchar_t* native(const wide_string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
