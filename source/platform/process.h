@@ -23,6 +23,12 @@ struct installer_start {
     std::uint32_t error_code = 0;  // the system's error when it failed to start
 };
 
+// An installer started and waited for.
+struct installer_run {
+    installer_start start;        // as start_installer reports it
+    std::uint32_t exit_code = 0;  // its exit code, when it was started
+};
+
 // Who must have signed an installer for it to be started: the signing
 // certificate's public key (the SHA-256 of its DER-encoded
 // SubjectPublicKeyInfo, in hex), or its subject together with its issuer
@@ -77,6 +83,15 @@ public:
     // checked is what runs.
     virtual installer_start start_installer(const wide_string& installer, const wide_string& command_line,
                                             const std::string& expected_signer) = 0;
+
+    // Starts an installer as start_installer does, but without a console
+    // window, and waits without a time limit until it ends (call it from a
+    // thread of its own). Its signature is checked the same way, but its
+    // signer by the display name `expected_signer` alone: this is for a
+    // third party's installer shipped beside the program (the WebView2
+    // runtime's), whose signer renews its certificates and authorities.
+    virtual installer_run run_installer(const wide_string& installer, const wide_string& command_line,
+                                        const std::string& expected_signer) = 0;
 };
 
 inline process_service& current_process() { return service_slot<process_service>::current(); }

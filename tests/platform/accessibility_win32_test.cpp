@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <thread>
 
 #include "platform/accessibility.h"
 #include "support/fakes/fake_clock.h"
@@ -19,21 +20,20 @@ namespace {
 
 class AccessibilityWin32Test : public ::testing::Test {
 protected:
-    AccessibilityWin32Test() : started_(service().thread_started()) {}
-    ~AccessibilityWin32Test() override {
-        if (started_ >= 0) service().thread_ended();
-    }
     static accessibility_service& service() { return service_slot<accessibility_service>::system(); }
-
-    result_code started_;
 };
 
 TEST_F(AccessibilityWin32Test, TheReadingThreadIsInTheMultithreadedApartment) {
-    EXPECT_GE(started_, 0);
-    APTTYPE type = APTTYPE_CURRENT;
-    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
-    ASSERT_EQ(CoGetApartmentType(&type, &qualifier), S_OK);
-    EXPECT_EQ(type, APTTYPE_MTA);  // no message pump to keep
+    // A thread of its own, as the scanning thread is.
+    std::thread([] {
+        const result_code started = service().thread_started();
+        EXPECT_GE(started, 0);
+        APTTYPE type = APTTYPE_CURRENT;
+        APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+        EXPECT_EQ(CoGetApartmentType(&type, &qualifier), S_OK);
+        EXPECT_EQ(type, APTTYPE_MTA);  // no message pump to keep
+        if (started >= 0) service().thread_ended();
+    }).join();
 }
 
 TEST_F(AccessibilityWin32Test, AReadingPastItsLimitAsksNothingMore) {

@@ -78,20 +78,21 @@ public:
         return check;
     }
     std::optional<std::string> canonical_name(const std::string& name) override { return name; }
-    DWORD create_process(const wide_string&) override {
-        steps.push_back(held > 0 ? "create (held)" : "create");
-        return create_result;
+    win32::process_end create_process(const wide_string&, bool waited) override {
+        steps.push_back(std::string(waited ? "run" : "create") + (held > 0 ? " (held)" : ""));
+        return {create_result, 3};
     }
-    DWORD run_elevated(const wide_string& file, const wide_string& parameters) override {
-        steps.push_back(held > 0 ? "runas (held)" : "runas");
+    win32::process_end run_elevated(const wide_string& file, const wide_string& parameters, bool waited) override {
+        steps.push_back(std::string(waited ? "run runas" : "runas") + (held > 0 ? " (held)" : ""));
         elevated_file = file;
         elevated_parameters = parameters;
-        return elevated_result;
+        return {elevated_result, 4};
     }
 };
 
 installer_start start(scripted_installer_calls& calls, const installer_signer_pin& pin = key_pin("00FF")) {
-    return win32::start_installer_with(calls, installer, command_line, "Wendlow", pin);
+    return win32::start_installer_with(calls, installer, command_line, win32::signer_wanted{"Wendlow", &pin}, false)
+        .start;
 }
 
 TEST(InstallerStartWin32Test, AnInstallerThatAsksForElevationIsStartedElevatedWhileStillHeld) {
@@ -200,6 +201,28 @@ TEST(InstallerStartWin32Test, OnlyThePinnedSignerIsStarted) {
         EXPECT_EQ(answer.reason, entry.reason) << entry.what;
         EXPECT_EQ(calls.held, 0) << entry.what;
     }
+}
+
+TEST(InstallerStartWin32Test, AThirdPartysInstallerIsCheckedByItsSignersNameAndWaitedFor) {
+    const win32::signer_wanted microsoft{"Microsoft Corporation", nullptr};
+    scripted_installer_calls calls;
+    calls.check.signer.display_name = "Microsoft Corporation";
+    installer_run run = win32::start_installer_with(calls, installer, command_line, microsoft, true);
+    EXPECT_EQ(run.start.result, installer_start::outcome::started);
+    EXPECT_EQ(run.exit_code, 3u);
+    EXPECT_EQ(calls.steps, (std::vector<std::string>{"hold", "verify", "run (held)", "release"}));
+
+    scripted_installer_calls elevated;
+    elevated.check.signer.display_name = "Microsoft Corporation";
+    elevated.create_result = win32::error_elevation_required;
+    run = win32::start_installer_with(elevated, installer, command_line, microsoft, true);
+    EXPECT_EQ(run.exit_code, 4u);
+
+    scripted_installer_calls other;
+    other.check.signer.display_name = "Microsoft Corporation Ltd";
+    run = win32::start_installer_with(other, installer, command_line, microsoft, true);
+    EXPECT_EQ(run.start.result, installer_start::outcome::refused);
+    EXPECT_EQ(run.start.reason, "the installer is signed by \"Microsoft Corporation Ltd\", not by \"Microsoft Corporation\"");
 }
 
 TEST(InstallerStartWin32Test, TheArgumentsAreWhatFollowsTheProgram) {

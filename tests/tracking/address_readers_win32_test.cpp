@@ -20,6 +20,7 @@
 #include "support/config_guard.h"
 #include "support/fakes/fake_clock.h"
 #include "support/fakes/fake_keyboard.h"
+#include "support/fakes/fake_window_tree.h"
 #include "support/focus_session.h"
 #include "support/installed.h"
 #include "support/test_windows_win32.h"
@@ -210,7 +211,15 @@ protected:
     test_windows windows_;
 };
 
-TEST_F(AddressReaderWin32Test, DdeReadsTheAddressFromAServerTheTestRegistered) {
+// DDE through the system whatever window of the desktop is in front (another
+// test program's may be busy for a moment): the readers' look at the window
+// in front is given one that answers.
+class DdeWin32Test : public AddressReaderWin32Test {
+protected:
+    installed<fake_window_tree> front_;
+};
+
+TEST_F(DdeWin32Test, ReadsTheAddressFromAServerTheTestRegistered) {
     test_browser server(L"WendlowTestBrowser", "\"https://example.com/\",\"Example Domain\",\"\"");
     ASSERT_TRUE(server.started());
     windows_extended_info_grabber_url_dde reader("WendlowTestBrowser", "WendlowTestBrowser", "dde", guard_.settings());
@@ -219,7 +228,7 @@ TEST_F(AddressReaderWin32Test, DdeReadsTheAddressFromAServerTheTestRegistered) {
     EXPECT_EQ(reader.get_extended_info(), example);
 }
 
-TEST_F(AddressReaderWin32Test, DdeAsksForUnicodeTextFirstAndTakesPlainTextInTheAnsiCodePage) {
+TEST_F(DdeWin32Test, AsksForUnicodeTextFirstAndTakesPlainTextInTheAnsiCodePage) {
     const std::string address = "https://caf\xC3\xA9.example/";
     const struct {
         const char* what;
@@ -238,14 +247,14 @@ TEST_F(AddressReaderWin32Test, DdeAsksForUnicodeTextFirstAndTakesPlainTextInTheA
     }
 }
 
-TEST_F(AddressReaderWin32Test, DdeReplyIsReadAtMost254Bytes) {
+TEST_F(DdeWin32Test, ReplyIsReadAtMost254Bytes) {
     test_browser server(L"WendlowLongBrowser", "\"" + std::string(400, 'a') + "\",\"\"");
     ASSERT_TRUE(server.started());
     windows_extended_info_grabber_url_dde reader("WendlowLongBrowser", "WendlowLongBrowser", "dde", guard_.settings());
     EXPECT_EQ(reader.get_extended_info(), std::string(253, 'a'));
 }
 
-TEST_F(AddressReaderWin32Test, DdeWithoutAServerGivesNothing) {
+TEST_F(DdeWin32Test, WithoutAServerGivesNothing) {
     windows_extended_info_grabber_url_dde reader("WendlowNoSuchBrowser", "WendlowNoSuchBrowser", "dde",
                                                  guard_.settings());
     EXPECT_EQ(reader.get_extended_info(), "");

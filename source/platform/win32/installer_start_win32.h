@@ -35,6 +35,11 @@ struct signer_identity {
     std::string key_sha256;  // lower-case hex
 };
 
+struct process_end {
+    DWORD error = 0;      // 0 when it was started
+    DWORD exit_code = 0;  // when it was waited for
+};
+
 struct signature_check {
     LONG status = 0;  // WinVerifyTrust's; 0 when valid and trusted
     signer_identity signer;
@@ -54,16 +59,23 @@ public:
     // A distinguished name as the system writes it; none when the text is
     // no distinguished name.
     virtual std::optional<std::string> canonical_name(const std::string& name) = 0;
-    // CreateProcessW: 0, or the system's error.
-    virtual DWORD create_process(const wide_string& command_line) = 0;
-    // ShellExecuteExW with "runas" (the user is asked to allow it): 0, or
-    // the system's error (ERROR_CANCELLED when the user declined).
-    virtual DWORD run_elevated(const wide_string& file, const wide_string& parameters) = 0;
+    // CreateProcessW; waited for, without a console window, to its end when
+    // `waited`. error is 0, or the system's error.
+    virtual process_end create_process(const wide_string& command_line, bool waited) = 0;
+    // ShellExecuteExW with "runas" (the user is asked to allow it); error is
+    // ERROR_CANCELLED when the user declined.
+    virtual process_end run_elevated(const wide_string& file, const wide_string& parameters, bool waited) = 0;
 };
 
-installer_start start_installer_with(installer_calls& calls, const wide_string& installer,
-                                     const wide_string& command_line, const std::string& expected_signer,
-                                     const installer_signer_pin& pin);
+// Who must have signed the installer: the pinned signer, or (with no pin)
+// a signer whose display name is `name`. The name is given in the reasons.
+struct signer_wanted {
+    std::string name;
+    const installer_signer_pin* pin = nullptr;
+};
+
+installer_run start_installer_with(installer_calls& calls, const wide_string& installer,
+                                   const wide_string& command_line, const signer_wanted& signer, bool waited);
 
 // The arguments of a command line: what follows its program (quoted or not).
 wide_string arguments_of(const wide_string& command_line);

@@ -95,13 +95,13 @@ wide_string arguments_of(const wide_string& command_line) {
     return command_line.substr(start);
 }
 
-installer_start start_installer_with(installer_calls& calls, const wide_string& installer,
-                                     const wide_string& command_line, const std::string& expected_signer,
-                                     const installer_signer_pin& pin) {
-    installer_start answer;
-    if (!pin.usable()) {
+installer_run start_installer_with(installer_calls& calls, const wide_string& installer,
+                                   const wide_string& command_line, const signer_wanted& signer, bool waited) {
+    installer_run run;
+    installer_start& answer = run.start;
+    if (signer.pin && !signer.pin->usable()) {
         answer.reason = "no installer signer is pinned in this build";
-        return answer;
+        return run;
     }
     // A scanner that has just opened the downloaded file is waited for.
     HANDLE held = INVALID_HANDLE_VALUE;
@@ -117,29 +117,34 @@ installer_start start_installer_with(installer_calls& calls, const wide_string& 
         held_by_another_program, error);
     if (!opened) {
         answer.reason = "the installer cannot be opened (" + std::to_string(error.value()) + ")";
-        return answer;
+        return run;
     }
     const signature_check check = calls.verify(installer, held);
     std::string why;
     if (check.status != 0) {
         answer.reason = trust_failure_text(check.status);
-    } else if (!pinned_signer(calls, check.signer, pin, why)) {
+    } else if (signer.pin && !pinned_signer(calls, check.signer, *signer.pin, why)) {
         answer.reason = "the installer is signed by \"" + check.signer.display_name + "\", not by the pinned signer \"" +
-                        expected_signer + "\": " + why;
+                        signer.name + "\": " + why;
+    } else if (!signer.pin && (signer.name.empty() || check.signer.display_name != signer.name)) {
+        answer.reason = signer.name.empty() ? "no installer signer is configured"
+                                            : "the installer is signed by \"" + check.signer.display_name +
+                                                  "\", not by \"" + signer.name + "\"";
     } else {
-        DWORD code = calls.create_process(command_line);
+        process_end end = calls.create_process(command_line, waited);
         // An installer whose manifest asks for elevation is started through
         // the shell, which asks the user; the file is still held meanwhile.
-        if (code == error_elevation_required) code = calls.run_elevated(installer, arguments_of(command_line));
-        if (code == 0) {
+        if (end.error == error_elevation_required) end = calls.run_elevated(installer, arguments_of(command_line), waited);
+        if (end.error == 0) {
             answer.result = installer_start::outcome::started;
+            run.exit_code = end.exit_code;
         } else {
             answer.result = installer_start::outcome::failed;
-            answer.error_code = code;
+            answer.error_code = end.error;
         }
     }
     calls.release(held);
-    return answer;
+    return run;
 }
 
 bool same_folder_with(folder_identity_calls& calls, const wide_string& first, const wide_string& second) {
@@ -262,31 +267,50 @@ public:
         return name_text(blob, CERT_X500_NAME_STR);
     }
 
-    DWORD create_process(const wide_string& command_line) override {
+    process_end create_process(const wide_string& command_line, bool waited) override {
         std::vector<wchar_t> line(command_line.begin(), command_line.end());
         line.push_back(L'\0');
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-            return GetLastError();
+        process_end end;
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, waited ? CREATE_NO_WINDOW : 0, nullptr,
+                            nullptr, &startup, &process)) {
+            end.error = GetLastError();
+            return end;
         }
-        CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
-        return 0;
+        if (waited) end.exit_code = wait_for_end(process.hProcess);
+        CloseHandle(process.hProcess);
+        return end;
     }
 
-    DWORD run_elevated(const wide_string& file, const wide_string& parameters) override {
+    process_end run_elevated(const wide_string& file, const wide_string& parameters, bool waited) override {
         SHELLEXECUTEINFOW execute{};
         execute.cbSize = sizeof execute;
         execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
         execute.lpVerb = L"runas";
         execute.lpFile = native(file);
         execute.lpParameters = native(parameters);
-        execute.nShow = SW_SHOWNORMAL;
-        if (!ShellExecuteExW(&execute)) return GetLastError();
-        if (execute.hProcess) CloseHandle(execute.hProcess);
-        return 0;
+        execute.nShow = waited ? SW_HIDE : SW_SHOWNORMAL;
+        process_end end;
+        if (!ShellExecuteExW(&execute)) {
+            end.error = GetLastError();
+            return end;
+        }
+        if (execute.hProcess) {
+            if (waited) end.exit_code = wait_for_end(execute.hProcess);
+            CloseHandle(execute.hProcess);
+        }
+        return end;
+    }
+
+private:
+    static DWORD wait_for_end(HANDLE process) {
+        WaitForSingleObject(process, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process, &code);
+        return code;
     }
 };
 
@@ -347,8 +371,13 @@ public:
 
     installer_start start_installer(const wide_string& installer, const wide_string& command_line,
                                     const std::string& expected_signer) override {
-        return start_installer_with(calls_, installer, command_line, expected_signer,
-                                    installer_signer_pin_of_build());
+        const installer_signer_pin pin = installer_signer_pin_of_build();
+        return start_installer_with(calls_, installer, command_line, signer_wanted{expected_signer, &pin}, false).start;
+    }
+
+    installer_run run_installer(const wide_string& installer, const wide_string& command_line,
+                                const std::string& expected_signer) override {
+        return start_installer_with(calls_, installer, command_line, signer_wanted{expected_signer, nullptr}, true);
     }
 
 private:
