@@ -14,9 +14,10 @@ packages=(
   python3 openssl
   # tests: the built-in Assistant page in a real browser
   chromium chromium-driver python3-selenium
-  # Windows build, and running its tests
+  # Windows build, and running its tests (osslsigncode signs the installer
+  # stand-ins of the signature tests)
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-  wine wine64 xvfb xauth
+  wine wine64 xvfb xauth osslsigncode
   # the Windows shell's tests: screenshots of the X screen (import), and the
   # icons' generator (resources/icons/make_icons.sh)
   imagemagick

@@ -27,7 +27,9 @@ std::string get_exe_dir();
 // address bar: Ctrl+L, the text, Enter. Blocks for about 350 ms. It types
 // only into the window that was in front when it began: when another window
 // comes to the front, or the system takes fewer keys than sent, it stops
-// (and logs) before Enter. Gives whether the whole text and Enter went out.
+// (and logs) before Enter. Nothing is typed into a program that runs with
+// higher rights than this one, which the system would drop every key to
+// (that is logged). Gives whether the whole text and Enter went out.
 bool inject_input(const std::string& text);
 // The same into a window the caller looked at: when another window is in
 // front already, nothing at all is sent (and that is logged).

@@ -24,6 +24,7 @@
 #include "ui_core/headless_ui.h"
 #include "ui_core/ui.h"
 #include "platform/console.h"
+#include "platform/library_search.h"
 #include "platform/stop_requests.h"
 #include "platform/version.h"
 
@@ -139,7 +140,10 @@ int guarded_run() {
 }  // namespace
 
 #ifdef _WIN32
-int wmain(int, wchar_t**) { return guarded_run(); }
+int wmain(int, wchar_t**) {
+    wl::platform::load_libraries_from_system_folder_only();
+    return guarded_run();
+}
 #else
 int main() { return guarded_run(); }
 #endif

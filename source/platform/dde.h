@@ -1,5 +1,5 @@
 #pragma once
-// A DDE client: ask a program's DDE service for one item of a topic as plain
+// A DDE client: ask a program's DDE service for one item of a topic as
 // text. On Windows this is DDEML; Linux has no DDE, so its client finds no
 // server. Tests install servers of their own (tests/support/fakes/fake_dde.h).
 
@@ -18,8 +18,10 @@ namespace platform {
 class dde_conversation {
 public:
     virtual ~dde_conversation() = default;
-    // The item as plain text (clipboard format text), at most limit bytes of
-    // it; false when no data came within the time-out.
+    // The item's text in UTF-8: Unicode text when the server gives it, else
+    // plain text in the system's ANSI code page, converted; at most limit
+    // characters of it (UTF-16 units, or bytes of plain text), up to its
+    // first NUL. False when no data came within the time-out.
     virtual bool request(const std::string& item, std::chrono::milliseconds timeout, std::size_t limit,
                          std::string& data) = 0;
 };

@@ -56,6 +56,11 @@ public:
     virtual void pause(std::chrono::milliseconds time) = 0;
     // The window in front, which gets the keys.
     virtual window_id foreground_window() = 0;
+    // Whether the window's program runs at a higher integrity level than
+    // this one (an elevated program while this one is not): the system then
+    // drops this program's synthetic input to it without a word. A program
+    // whose level cannot be read counts as higher. False for no window.
+    virtual bool runs_above_us(window_id window) = 0;
 };
 
 // The service the program uses: the system's unless a test installed another.

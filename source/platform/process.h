@@ -1,7 +1,7 @@
 #pragma once
 // Starting the update installer: who the user is allowed to install for,
 // whether two paths are one folder, and starting an installer only once its
-// signature has been checked.
+// signature and its signer have been checked.
 
 #include <cstdint>
 #include <string>
@@ -29,6 +29,34 @@ struct installer_run {
     std::uint32_t exit_code = 0;  // its exit code, when it was started
 };
 
+// Who must have signed an installer for it to be started: the signing
+// certificate's public key (the SHA-256 of its DER-encoded
+// SubjectPublicKeyInfo, in hex), or its subject together with its issuer
+// (distinguished names such as "CN=Wendlow, O=Wendlow, C=US", in either
+// order of their parts), or both, when each one given must match. A display
+// name alone is never enough: any trusted authority may issue a certificate
+// with any name.
+struct installer_signer_pin {
+    std::string key_sha256;
+    std::string subject;
+    std::string issuer;
+
+    // A key, or a subject with its issuer.
+    bool usable() const { return !key_sha256.empty() || (!subject.empty() && !issuer.empty()); }
+};
+
+// The pin of this build (the build settings WENDLOW_INSTALLER_SIGNER_KEY_SHA256,
+// WENDLOW_INSTALLER_SIGNER_SUBJECT and WENDLOW_INSTALLER_SIGNER_ISSUER).
+installer_signer_pin installer_signer_pin_of_build();
+
+#if defined(WENDLOW_TEST_SEAMS)
+namespace tests {
+// Tests pin the throw-away signers of their fixtures; an unusable pin goes
+// back to the build's.
+void set_installer_signer_pin(const installer_signer_pin& pin);
+}  // namespace tests
+#endif
+
 class process_service {
 public:
     virtual ~process_service() = default;
@@ -39,20 +67,29 @@ public:
     virtual bool can_install_for_all_users() = 0;
 
     // Whether both paths name the same existing folder (the same volume and
-    // file index), however the two are written.
+    // file identity), however the two are written; false when the file
+    // system cannot tell a folder's identity.
     virtual bool same_folder(const wide_string& first, const wide_string& second) = 0;
 
     // Starts the installer file with the command line as a new process, with
-    // no inherited handles, the client's environment and current folder. It
-    // is started only when it carries a valid signature whose signer's name
-    // is `expected_signer`; the file is held against writes from the check
-    // until the process has started, so what was checked is what runs.
+    // no inherited handles, the client's environment and current folder; an
+    // installer that asks for elevation is started elevated (the user is
+    // asked). It is started only when it carries a valid signature, checked
+    // for revocation along its whole chain, by the signer the build pins
+    // (installer_signer_pin_of_build); `expected_signer` names that signer in
+    // the reasons given. A revocation check that cannot be made now refuses
+    // the start (the next update tries again). The file is held against
+    // writes from the check until the process has started, so what was
+    // checked is what runs.
     virtual installer_start start_installer(const wide_string& installer, const wide_string& command_line,
                                             const std::string& expected_signer) = 0;
 
-    // Starts an installer as start_installer does, after the same checks,
-    // but without a console window, and waits without a time limit until it
-    // ends (call it from a thread of its own).
+    // Starts an installer as start_installer does, but without a console
+    // window, and waits without a time limit until it ends (call it from a
+    // thread of its own). Its signature is checked the same way, but its
+    // signer by the display name `expected_signer` alone: this is for a
+    // third party's installer shipped beside the program (the WebView2
+    // runtime's), whose signer renews its certificates and authorities.
     virtual installer_run run_installer(const wide_string& installer, const wide_string& command_line,
                                         const std::string& expected_signer) = 0;
 };

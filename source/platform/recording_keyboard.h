@@ -56,6 +56,10 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         return foreground_;
     }
+    bool runs_above_us(window_id window) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        return window != 0 && window == above_us_;
+    }
 
     // What the program typed, and the answers the keyboard gives.
     // The window in front (1 unless set).
@@ -68,6 +72,11 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         pauses_until_change_ = count;
         foreground_after_ = window;
+    }
+    // The window whose program runs with higher rights (none unless set).
+    void set_window_above_us(window_id window) {
+        std::lock_guard<std::mutex> guard(lock_);
+        above_us_ = window;
     }
     // At most this many inputs of a list are taken (all unless set).
     void set_accepted_inputs(std::size_t count) {
@@ -95,6 +104,7 @@ private:
     window_id foreground_ = 1;
     int pauses_until_change_ = 0;
     window_id foreground_after_ = 0;
+    window_id above_us_ = 0;
     std::size_t accepted_ = static_cast<std::size_t>(-1);
     std::deque<keyboard_action> actions_;
 };

@@ -116,6 +116,14 @@ std::string windows_extended_info_grabber_url::get_extended_info() {
 
 void windows_extended_info_grabber_url::set_active_url() {
     try {
+        // Every query of the tree is a call into the browser that waits for
+        // its answer: a hung browser is not asked.
+        platform::window_tree_service& windows = platform::current_window_tree();
+        if (!windows.answers(windows.foreground_window())) {
+            debug_log::write(url_tag + "the window in front is not responding; its tree is not read",
+                             log_mask::url_capture);
+            return;
+        }
         platform::accessible_window window = platform::current_accessibility().foreground_object();
         in_front_ = window.in_front;
         debug_log::write(url_tag + "AccessibleObjectFromWindow result: " + code_text(window.result),
@@ -148,7 +156,13 @@ void windows_extended_info_grabber_url::walk(platform::accessible_node* node, in
     debug_log::write(url_tag + "AccessibleChildren: " + std::to_string(count.count) +
                          "    depth: " + std::to_string(depth_counter_),
                      log_mask::url_capture);
-    if (!children.complete) return;
+    if (!children.complete) {
+        // The tree changed since it was counted: the children that came are
+        // walked all the same.
+        debug_log::write(url_tag + "AccessibleChildren gave " + std::to_string(children.entries.size()) + " of " +
+                             std::to_string(count.count),
+                         log_mask::url_capture);
+    }
     for (std::unique_ptr<platform::accessible_node>& child : children.entries) {
         if (!address_.empty() || walk_cut_) return;
         if (!child) continue;
@@ -293,8 +307,15 @@ void windows_extended_info_grabber_url_ie::search(platform::window_tree_service&
                     address_ = read;
                     std::string block_page;
                     if (!address_.empty() && FocusManager::instance().shouldBlockURL(address_, block_page)) {
-                        // Straight to this control, wherever the focus is.
-                        if (windows.set_text(window, block_page)) windows.press_enter(window);
+                        if (windows.runs_above_us(window)) {
+                            // The system would drop the messages without a word.
+                            debug_log::write("[url_ie]the browser runs with higher rights (as administrator); "
+                                             "its address is not changed",
+                                             log_mask::url_capture | log_mask::error);
+                        } else if (windows.set_text(window, block_page)) {
+                            // Straight to this control, wherever the focus is.
+                            windows.press_enter(window);
+                        }
                     }
                 }
             }
@@ -328,6 +349,13 @@ std::string windows_extended_info_grabber_url_dde::address_from_reply(const std:
 std::string windows_extended_info_grabber_url_dde::get_extended_info() {
     using namespace std::chrono_literals;
     address_.clear();
+    // Connecting waits for every window's answer: with a hung browser in
+    // front, DDE is not asked.
+    platform::window_tree_service& windows = platform::current_window_tree();
+    if (!windows.answers(windows.foreground_window())) {
+        debug_log::write("[url_dde]the window in front is not responding; DDE is not asked", log_mask::url_capture);
+        return address_;
+    }
     std::uint32_t error = 0;
     std::unique_ptr<platform::dde_client> client = platform::current_dde().start_client(error);
     if (!client) {
@@ -344,7 +372,7 @@ std::string windows_extended_info_grabber_url_dde::get_extended_info() {
         debug_log::write("[url_dde]DDE Request Failed", log_mask::url_capture);
         reply.clear();
     }
-    reply = reply.substr(0, std::min(reply.find('\0'), reply_limit));
+    reply = reply.substr(0, reply.find('\0'));
     address_ = utf8_sanitize(address_from_reply(reply));
     conversation.reset();  // disconnects before the instance ends
     return address_;

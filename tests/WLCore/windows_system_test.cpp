@@ -254,6 +254,19 @@ TEST_F(InjectInputFocusTest, AShortInsertIsLoggedAndNotConfirmed) {
     EXPECT_TRUE(logged("[windows_system::inject_input()]the system took 10 of 40 inputs; not pressing Enter"));
 }
 
+TEST_F(InjectInputFocusTest, AProgramWithHigherRightsInFrontIsNotTypedInto) {
+    // The system would drop every key without a word: nothing is sent at all.
+    keyboard.set_foreground_window(7);
+    keyboard.set_window_above_us(7);
+    EXPECT_FALSE(windows_system::inject_input("https://example.com/"));
+    EXPECT_TRUE(keyboard.actions().empty());
+    EXPECT_TRUE(logged("[windows_system::inject_input()]the window in front belongs to a program with higher rights"));
+
+    // Another window of higher rights elsewhere does not stop typing here.
+    keyboard.set_window_above_us(8);
+    EXPECT_TRUE(windows_system::inject_input("https://example.com/"));
+}
+
 class WindowsSystemLogTest : public testing::Test {
 protected:
     tests::time_zone_guard zone{"UTC0"};

@@ -1,6 +1,6 @@
 // The window tree over the system on Windows (under wine in the
-// cross-build's test run): texts of an edit control, and a window whose
-// thread stops answering.
+// cross-build's test run): texts of an edit control, a window whose thread
+// stops answering, and the rights of a window's program.
 #ifdef _WIN32
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/input.h"
 #include "platform/window_tree.h"
 #include "support/test_windows_win32.h"
 
@@ -66,12 +67,33 @@ TEST(WindowTreeWin32Test, WindowThatStopsAnsweringReadsAsEmptyInsteadOfHoldingTh
         EXPECT_EQ(tree.text_length(id(edit)), 0);
         EXPECT_EQ(tree.text(id(edit), 512).text, "");
         EXPECT_FALSE(tree.set_text(id(edit), "https://block.example/"));
+        EXPECT_FALSE(tree.answers(id(edit)));
     }
     SetEvent(release);
     owner.join();
     CloseHandle(created);
     CloseHandle(release);
     ASSERT_NE(edit, nullptr);
+}
+
+TEST(WindowTreeWin32Test, AWindowThatAnswersAndProgramsOfTheSameRights) {
+    tests::test_windows windows;
+    HWND frame = windows.create(L"Frame");
+    ASSERT_NE(frame, nullptr);
+    window_tree_service& tree = current_window_tree();
+    EXPECT_TRUE(tree.answers(id(frame)));
+    EXPECT_TRUE(tree.answers(0));  // nothing to wait for
+    // Its own windows, and another program of the same level (under wine
+    // every process runs at one level), are typed into.
+    EXPECT_FALSE(tree.runs_above_us(id(frame)));
+    EXPECT_FALSE(current_keyboard().runs_above_us(id(frame)));
+    EXPECT_FALSE(tree.runs_above_us(0));
+    HWND shell = GetShellWindow();
+    DWORD shell_process = 0;
+    if (shell && GetWindowThreadProcessId(shell, &shell_process) && shell_process != GetCurrentProcessId()) {
+        EXPECT_FALSE(tree.runs_above_us(id(shell)));
+        EXPECT_FALSE(current_keyboard().runs_above_us(id(shell)));
+    }
 }
 
 }  // namespace

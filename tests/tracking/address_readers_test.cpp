@@ -244,12 +244,36 @@ TEST_F(AddressReaderTest, AccessibilityPassesOverObjectsThatCannotBeAskedAndEnds
                          accessible_row::field(2, "f", accessible_state_focusable, example)},
                         options(5)),
               "");
-    // Children that cannot all be fetched: the node is left.
+    // A tree that changed while it was read gives fewer children than it
+    // counted: those it gave are walked, the rest of the tree too.
     EXPECT_EQ(read_tree({accessible_row::object(1, "a").with(accessible_row::children_incomplete),
                          accessible_row::field(2, "f", accessible_state_focusable, example),
+                         accessible_row::field(2, "gone", accessible_state_focusable, std::string("https://gone.example/"))},
+                        options(5)),
+              example);
+    EXPECT_TRUE(logged_at(log_mask::url_capture, "[windows_extended_info_grabber_url]AccessibleChildren gave 1 of 2"));
+    EXPECT_EQ(read_tree({accessible_row::object(1, "a").with(accessible_row::children_incomplete),
+                         accessible_row::object(2, "a1"),
+                         accessible_row::field(2, "gone", accessible_state_focusable, std::string("https://gone.example/")),
                          accessible_row::field(1, "g", accessible_state_focusable, std::string("https://next.example/"))},
                         options(5)),
               "https://next.example/");
+    const std::vector<std::string> roles = tree_.roles_read();
+    ASSERT_GE(roles.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(roles.end() - 3, roles.end()), (std::vector<std::string>{"a", "a1", "g"}));
+    EXPECT_EQ(tree_.live_objects(), 0);
+}
+
+TEST_F(AddressReaderTest, AccessibilityDoesNotAskAHungWindowAndTheNextReadingAsksAgain) {
+    tree_.set_tree({accessible_row::field(1, "f", accessible_state_focusable, example)});
+    windows_extended_info_grabber_url reader("chrome", "chrome", "accessibility", settings(), options(5));
+    windows_.set_foreground_silent(true);
+    EXPECT_EQ(reader.get_extended_info(), "");
+    EXPECT_TRUE(tree_.roles_read().empty());
+    EXPECT_TRUE(logged_at(log_mask::url_capture,
+                          "[windows_extended_info_grabber_url]the window in front is not responding; its tree is not read"));
+    windows_.set_foreground_silent(false);
+    EXPECT_EQ(reader.get_extended_info(), example);
     EXPECT_EQ(tree_.live_objects(), 0);
 }
 
@@ -506,6 +530,16 @@ TEST_F(AddressBarTest, BlockedAddressIsReplacedInThatControlAndConfirmedWithEnte
     EXPECT_EQ(windows_.enters_sent().size(), 1u);
 }
 
+TEST_F(AddressBarTest, ABrowserWithHigherRightsIsNotSentTheBlockPage) {
+    installed<fake_clock> clock(start_ticks);
+    focus_session session({"blocked.example"});
+    // The system would drop the text and the key without a word.
+    EXPECT_EQ(read("iexplore", {{1, "Edit", blocked, 0, false, true}}), blocked);
+    EXPECT_TRUE(windows_.texts_set().empty());
+    EXPECT_TRUE(windows_.enters_sent().empty());
+    EXPECT_TRUE(logged("[url_ie]the browser runs with higher rights (as administrator); its address is not changed"));
+}
+
 // ---- DDE ----
 
 class DdeTest : public AddressReaderTest {
@@ -570,6 +604,23 @@ TEST_F(DdeTest, FailuresGiveNothingAndAreLogged) {
     dde_.set_start_error(0x4006);
     EXPECT_EQ(read(), "");
     EXPECT_TRUE(logged_at(log_mask::url_capture, "[url_dde]DDE Initialization Failed: 16390"));
+}
+
+TEST_F(DdeTest, AHungWindowInFrontIsNotAskedAndTheNextReadingAsksAgain) {
+    serve("\"" + example + "\",\"Example\"");
+    windows_.set_foreground_silent(true);
+    EXPECT_EQ(read(), "");
+    EXPECT_TRUE(dde_.requests().empty());
+    EXPECT_EQ(dde_.open_clients(), 0);
+    EXPECT_TRUE(logged_at(log_mask::url_capture, "[url_dde]the window in front is not responding; DDE is not asked"));
+    windows_.set_foreground_silent(false);
+    EXPECT_EQ(read(), example);
+}
+
+TEST_F(DdeTest, AReplyAtTheLimitKeepsItsLastCharacterWhole) {
+    // 254 characters, the last two of them two bytes each in UTF-8.
+    serve("\"" + std::string(251, 'a') + "\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(read(), std::string(251, 'a') + "\xC3\xA9\xC3\xA9");
 }
 
 TEST_F(DdeTest, BlockedAddressIsNeitherAskedAboutNorRedirected) {

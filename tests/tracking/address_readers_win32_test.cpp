@@ -9,6 +9,9 @@
 #include <ddeml.h>
 #include <oleacc.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -17,6 +20,7 @@
 #include "support/config_guard.h"
 #include "support/fakes/fake_clock.h"
 #include "support/fakes/fake_keyboard.h"
+#include "support/fakes/fake_window_tree.h"
 #include "support/focus_session.h"
 #include "support/installed.h"
 #include "support/test_windows_win32.h"
@@ -30,50 +34,99 @@ namespace {
 constexpr time_point start_ticks = 17172432000000000;
 const std::string example = "https://example.com/";
 
-// A DDE server of a browser on a thread of its own, answering the topic
-// WWW_GetWindowInfo and its item sURL with one reply as plain text.
-class test_dde_server {
+// A browser on a thread of its own: a DDE server answering the topic
+// WWW_GetWindowInfo and its item sURL with one reply, as Unicode text, as
+// plain text in the ANSI code page, or both; with a window, also its frame
+// in front with an address field. Its thread can be made to stop pumping
+// messages (a hung browser) and to go on again.
+struct dde_formats {
+    bool unicode = false;
+    bool plain = true;
+};
+
+class test_browser {
 public:
-    test_dde_server(const wchar_t* service, std::string reply) : reply_(std::move(reply)) {
+    test_browser(const wchar_t* service, std::string reply, dde_formats offered = dde_formats(),
+                 bool with_window = false)
+        : reply_(std::move(reply)), offered_(offered), with_window_(with_window) {
         ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        resume_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        hung_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         current_ = this;
         thread_ = std::thread([this, service] { run(service); });
-        started_ = WaitForSingleObject(ready_, 20000) == WAIT_OBJECT_0 && registered_;
+        started_ = WaitForSingleObject(ready_, 20000) == WAIT_OBJECT_0 && registered_ && (!with_window_ || in_front_);
     }
-    ~test_dde_server() {
+    ~test_browser() {
+        resume();
         for (int tries = 0; tries < 100 && !PostThreadMessageW(thread_id_, WM_QUIT, 0, 0); ++tries) Sleep(10);
         thread_.join();
         CloseHandle(ready_);
+        CloseHandle(resume_);
+        CloseHandle(hung_);
         current_ = nullptr;
     }
-    test_dde_server(const test_dde_server&) = delete;
-    test_dde_server& operator=(const test_dde_server&) = delete;
+    test_browser(const test_browser&) = delete;
+    test_browser& operator=(const test_browser&) = delete;
 
     bool started() const { return started_; }
+    // From its return on, its thread takes no message until resume().
+    void hang() {
+        ResetEvent(resume_);
+        ResetEvent(hung_);
+        PostThreadMessageW(thread_id_, hang_message, 0, 0);
+        WaitForSingleObject(hung_, 20000);
+    }
+    void resume() { SetEvent(resume_); }
 
 private:
+    static constexpr UINT hang_message = WM_APP + 1;
     // DDEML's callback carries no context: the one server of the moment.
-    static test_dde_server* current_;
+    static test_browser* current_;
+
+    HDDEDATA data(const void* bytes, std::size_t size, HSZ item, UINT format) {
+        return DdeCreateDataHandle(instance_, static_cast<LPBYTE>(const_cast<void*>(bytes)), static_cast<DWORD>(size),
+                                   0, item, format, 0);
+    }
 
     static HDDEDATA CALLBACK callback(UINT type, UINT format, HCONV, HSZ first, HSZ second, HDDEDATA, ULONG_PTR,
                                       ULONG_PTR) {
-        test_dde_server* server = current_;
+        test_browser* server = current_;
         if (!server) return nullptr;
         if (type == XTYP_CONNECT) {
             return reinterpret_cast<HDDEDATA>(DdeCmpStringHandles(first, server->topic_) == 0 ? TRUE : FALSE);
         }
-        if (type == XTYP_REQUEST && format == CF_TEXT && DdeCmpStringHandles(second, server->item_) == 0) {
-            return DdeCreateDataHandle(server->instance_,
-                                       reinterpret_cast<LPBYTE>(const_cast<char*>(server->reply_.c_str())),
-                                       static_cast<DWORD>(server->reply_.size() + 1), 0, second, CF_TEXT, 0);
+        if (type != XTYP_REQUEST || DdeCmpStringHandles(second, server->item_) != 0) return nullptr;
+        if (format == CF_UNICODETEXT && server->offered_.unicode) {
+            const wide_string text = to_wstr(server->reply_);
+            return server->data(text.c_str(), (text.size() + 1) * sizeof(wide_char), second, CF_UNICODETEXT);
+        }
+        if (format == CF_TEXT && server->offered_.plain) {
+            const std::string ansi = server->ansi_reply();
+            return server->data(ansi.c_str(), ansi.size() + 1, second, CF_TEXT);
         }
         return nullptr;
+    }
+
+    // The reply in the system's ANSI code page, as a program that speaks
+    // only plain text holds it.
+    std::string ansi_reply() const {
+        const wide_string text = to_wstr(reply_);
+        const wchar_t* units = reinterpret_cast<const wchar_t*>(text.c_str());
+        const int size = WideCharToMultiByte(CP_ACP, 0, units, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+        std::string bytes(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+        if (size > 0) WideCharToMultiByte(CP_ACP, 0, units, static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
+        return bytes;
     }
 
     void run(const wchar_t* service) {
         thread_id_ = GetCurrentThreadId();
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue
+        std::unique_ptr<accessible_windows> window;
+        if (with_window_) {
+            window = std::make_unique<accessible_windows>();
+            in_front_ = window->show_edit(L"https://example.com/") != nullptr;
+        }
         if (DdeInitializeW(&instance_, callback, APPCLASS_STANDARD | CBF_SKIP_REGISTRATIONS | CBF_SKIP_UNREGISTRATIONS,
                            0) == DMLERR_NO_ERROR) {
             service_ = DdeCreateStringHandleW(instance_, service, CP_WINUNICODE);
@@ -83,6 +136,12 @@ private:
         }
         SetEvent(ready_);
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (message.hwnd == nullptr && message.message == hang_message) {
+                // Hung: no message is taken, bounded so a failed test still ends.
+                SetEvent(hung_);
+                WaitForSingleObject(resume_, 60000);
+                continue;
+            }
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
@@ -96,7 +155,11 @@ private:
     }
 
     std::string reply_;
+    dde_formats offered_;
+    bool with_window_;
     HANDLE ready_ = nullptr;
+    HANDLE resume_ = nullptr;
+    HANDLE hung_ = nullptr;
     std::thread thread_;
     DWORD thread_id_ = 0;
     DWORD instance_ = 0;
@@ -104,10 +167,11 @@ private:
     HSZ topic_ = nullptr;
     HSZ item_ = nullptr;
     bool registered_ = false;
+    bool in_front_ = false;
     bool started_ = false;
 };
 
-test_dde_server* test_dde_server::current_ = nullptr;
+test_browser* test_browser::current_ = nullptr;
 
 class AddressReaderWin32Test : public ::testing::Test {
 protected:
@@ -147,8 +211,16 @@ protected:
     test_windows windows_;
 };
 
-TEST_F(AddressReaderWin32Test, DdeReadsTheAddressFromAServerTheTestRegistered) {
-    test_dde_server server(L"WendlowTestBrowser", "\"https://example.com/\",\"Example Domain\",\"\"");
+// DDE through the system whatever window of the desktop is in front (another
+// test program's may be busy for a moment): the readers' look at the window
+// in front is given one that answers.
+class DdeWin32Test : public AddressReaderWin32Test {
+protected:
+    installed<fake_window_tree> front_;
+};
+
+TEST_F(DdeWin32Test, ReadsTheAddressFromAServerTheTestRegistered) {
+    test_browser server(L"WendlowTestBrowser", "\"https://example.com/\",\"Example Domain\",\"\"");
     ASSERT_TRUE(server.started());
     windows_extended_info_grabber_url_dde reader("WendlowTestBrowser", "WendlowTestBrowser", "dde", guard_.settings());
     EXPECT_EQ(reader.get_extended_info(), example);
@@ -156,14 +228,33 @@ TEST_F(AddressReaderWin32Test, DdeReadsTheAddressFromAServerTheTestRegistered) {
     EXPECT_EQ(reader.get_extended_info(), example);
 }
 
-TEST_F(AddressReaderWin32Test, DdeReplyIsReadAtMost254Bytes) {
-    test_dde_server server(L"WendlowLongBrowser", "\"" + std::string(400, 'a') + "\",\"\"");
+TEST_F(DdeWin32Test, AsksForUnicodeTextFirstAndTakesPlainTextInTheAnsiCodePage) {
+    const std::string address = "https://caf\xC3\xA9.example/";
+    const struct {
+        const char* what;
+        dde_formats offered;
+    } cases[] = {
+        {"Unicode text only", {true, false}},
+        {"plain text only", {false, true}},
+        {"both", {true, true}},
+    };
+    for (const auto& entry : cases) {
+        test_browser server(L"WendlowAccentBrowser", "\"" + address + "\",\"Caf\xC3\xA9\"", entry.offered);
+        ASSERT_TRUE(server.started()) << entry.what;
+        windows_extended_info_grabber_url_dde reader("WendlowAccentBrowser", "WendlowAccentBrowser", "dde",
+                                                     guard_.settings());
+        EXPECT_EQ(reader.get_extended_info(), address) << entry.what;
+    }
+}
+
+TEST_F(DdeWin32Test, ReplyIsReadAtMost254Bytes) {
+    test_browser server(L"WendlowLongBrowser", "\"" + std::string(400, 'a') + "\",\"\"");
     ASSERT_TRUE(server.started());
     windows_extended_info_grabber_url_dde reader("WendlowLongBrowser", "WendlowLongBrowser", "dde", guard_.settings());
     EXPECT_EQ(reader.get_extended_info(), std::string(253, 'a'));
 }
 
-TEST_F(AddressReaderWin32Test, DdeWithoutAServerGivesNothing) {
+TEST_F(DdeWin32Test, WithoutAServerGivesNothing) {
     windows_extended_info_grabber_url_dde reader("WendlowNoSuchBrowser", "WendlowNoSuchBrowser", "dde",
                                                  guard_.settings());
     EXPECT_EQ(reader.get_extended_info(), "");
@@ -193,63 +284,6 @@ TEST_F(AddressReaderWin32Test, AccessibilityWalkEndsAtWinesStandardWindowObject)
     EXPECT_TRUE(logged("[windows_extended_info_grabber_url]get_accChildCount result: 0"));
 }
 
-// Windows that answer for their window object with their standard client
-// object, as a browser answers with objects of its own; wine's client
-// objects list child windows, and an edit control's is editable text with
-// its text as the value.
-class accessible_windows {
-public:
-    accessible_windows() {
-        WNDCLASSW window_class{};
-        window_class.lpfnWndProc = procedure;
-        window_class.hInstance = GetModuleHandleW(nullptr);
-        window_class.lpszClassName = L"wendlow_accessible_test_window";
-        RegisterClassW(&window_class);  // a second registration fails harmlessly
-    }
-    ~accessible_windows() {
-        if (frame_) DestroyWindow(frame_);
-        test_windows::pump_messages();
-    }
-    accessible_windows(const accessible_windows&) = delete;
-    accessible_windows& operator=(const accessible_windows&) = delete;
-
-    // The frame in front with an edit control holding text; null when it
-    // did not come to the front.
-    HWND show_edit(const wchar_t* text) {
-        frame_ = CreateWindowExW(0, L"wendlow_accessible_test_window", L"Accessible browser",
-                                 WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
-        if (!frame_) return nullptr;
-        HWND edit = CreateWindowExW(0, L"Edit", text, WS_CHILD | WS_VISIBLE, 5, 5, 180, 20, frame_, nullptr,
-                                    GetModuleHandleW(nullptr), nullptr);
-        if (!edit) return nullptr;
-        edit_procedure_ = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
-        return test_windows::bring_to_front(frame_) ? edit : nullptr;
-    }
-    HWND frame() const { return frame_; }
-
-private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM first, LPARAM second) {
-        if (message == WM_GETOBJECT && static_cast<LONG>(second) == OBJID_WINDOW) {
-            IAccessible* client = nullptr;
-            if (SUCCEEDED(CreateStdAccessibleObject(window, OBJID_CLIENT, __uuidof(IAccessible),
-                                                    reinterpret_cast<void**>(&client)))) {
-                const LRESULT answer = LresultFromObject(__uuidof(IAccessible), first, client);
-                client->Release();
-                return answer;
-            }
-        }
-        if (GetParent(window) && edit_procedure_) return CallWindowProcW(edit_procedure_, window, message, first, second);
-        return DefWindowProcW(window, message, first, second);
-    }
-
-    static WNDPROC edit_procedure_;
-    HWND frame_ = nullptr;
-};
-
-WNDPROC accessible_windows::edit_procedure_ = nullptr;
-
 TEST_F(AddressReaderWin32Test, AccessibilityWalkReadsTheEditControlAndRewritesABlockedAddress) {
     accessible_windows windows;
     HWND edit = windows.show_edit(L"https://example.com/");
@@ -268,6 +302,46 @@ TEST_F(AddressReaderWin32Test, AccessibilityWalkReadsTheEditControlAndRewritesAB
         if (action.what == platform::keyboard_action::kind::send_inputs) typed_nothing = action.inputs.empty();
     }
     EXPECT_TRUE(typed_nothing);
+}
+
+// A reading on a thread of its own, waited for at most a bound far beyond the
+// readers' limits: a reading still running then was held by the browser.
+std::future<std::string> reading_of(extended_info_grabber& reader) {
+    return std::async(std::launch::async, [&reader] { return reader.get_extended_info(); });
+}
+
+TEST_F(AddressReaderWin32Test, AHungBrowserInFrontHoldsNoReadingAndTheNextReadingRuns) {
+    test_browser browser(L"WendlowHangingBrowser", "\"https://example.com/\",\"Example\"", {true, true}, true);
+    if (!browser.started()) GTEST_SKIP() << "the browser's window did not come to the front";
+    accessibility_options options;
+    options.tree_depth = 5;
+    windows_extended_info_grabber_url accessibility("chrome", "chrome", "accessibility", guard_.settings(), options);
+    windows_extended_info_grabber_url_dde dde("WendlowHangingBrowser", "WendlowHangingBrowser", "dde",
+                                              guard_.settings());
+    // While it answers, both read its address.
+    EXPECT_EQ(accessibility.get_extended_info(), example);
+    EXPECT_EQ(dde.get_extended_info(), example);
+
+    browser.hang();
+    for (int scan = 0; scan < 2; ++scan) {
+        for (extended_info_grabber* reader : {static_cast<extended_info_grabber*>(&accessibility),
+                                              static_cast<extended_info_grabber*>(&dde)}) {
+            std::future<std::string> reading = reading_of(*reader);
+            if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+                ADD_FAILURE() << "scan " << scan << ": " << reader->method_id() << " was held by the hung browser";
+                browser.resume();  // so that the held reading ends
+                reading.get();
+                browser.hang();
+                continue;
+            }
+            EXPECT_EQ(reading.get(), "") << reader->method_id();
+        }
+    }
+    EXPECT_TRUE(logged("[windows_extended_info_grabber_url]the window in front is not responding; its tree is not read"));
+    EXPECT_TRUE(logged("[url_dde]the window in front is not responding; DDE is not asked"));
+
+    browser.resume();
+    EXPECT_EQ(dde.get_extended_info(), example);
 }
 
 }  // namespace

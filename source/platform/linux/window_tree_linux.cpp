@@ -17,6 +17,8 @@ public:
     window_text text(window_id, std::size_t) override { return window_text(); }
     bool set_text(window_id, const std::string&) override { return false; }
     bool press_enter(window_id) override { return false; }
+    bool answers(window_id) override { return true; }
+    bool runs_above_us(window_id) override { return false; }
 };
 
 }  // namespace

@@ -1,15 +1,18 @@
 // A DDE client on Windows through DDEML: a client-only instance, one
-// conversation per request, the item as clipboard-format text.
+// conversation per request, the item as Unicode text when the server gives
+// it, else as plain text in the ANSI code page.
 
 #include <windows.h>
 // After windows.h:
 #include <ddeml.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/dde.h"
 #include "platform/unicode.h"
+#include "platform/win32/win32_text.h"
 
 namespace wl {
 namespace platform {
@@ -48,21 +51,51 @@ public:
         data.clear();
         const string_handle name(instance_, item);
         if (!name.get()) return false;
-        HDDEDATA reply = DdeClientTransaction(nullptr, 0, conversation_, name.get(), CF_TEXT, XTYP_REQUEST,
-                                              static_cast<DWORD>(timeout.count()), nullptr);
-        if (!reply) return false;
-        const DWORD size = DdeGetData(reply, nullptr, 0, 0);
-        std::vector<char> bytes(size < limit ? size : limit);
-        const DWORD copied =
-            bytes.empty() ? 0 : DdeGetData(reply, reinterpret_cast<LPBYTE>(bytes.data()), static_cast<DWORD>(bytes.size()), 0);
-        DdeFreeDataHandle(reply);
-        data.assign(bytes.data(), copied < bytes.size() ? copied : bytes.size());
-        const std::size_t end = data.find('\0');
-        if (end != std::string::npos) data.resize(end);
+        const DWORD milliseconds = static_cast<DWORD>(timeout.count());
+        if (HDDEDATA unicode = ask(name.get(), CF_UNICODETEXT, milliseconds)) {
+            const std::vector<unsigned char> bytes = take(unicode, limit * sizeof(wchar_t));
+            std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
+            if (!text.empty()) std::memcpy(&text[0], bytes.data(), text.size() * sizeof(wchar_t));
+            data = utf8_up_to_nul(text);
+            return true;
+        }
+        // Plain text only from a server that declined Unicode text: one that
+        // did not answer in time (or ended) is not asked a second time.
+        if (DdeGetLastError(instance_) != DMLERR_NOTPROCESSED) return false;
+        HDDEDATA plain = ask(name.get(), CF_TEXT, milliseconds);
+        if (!plain) return false;
+        const std::vector<unsigned char> bytes = take(plain, limit);
+        std::wstring text;
+        if (!bytes.empty()) {
+            const char* ansi = reinterpret_cast<const char*>(bytes.data());
+            const int units = MultiByteToWideChar(CP_ACP, 0, ansi, static_cast<int>(bytes.size()), nullptr, 0);
+            text.assign(units > 0 ? static_cast<std::size_t>(units) : 0, L'\0');
+            if (units > 0) MultiByteToWideChar(CP_ACP, 0, ansi, static_cast<int>(bytes.size()), &text[0], units);
+        }
+        data = utf8_up_to_nul(text);
         return true;
     }
 
 private:
+    HDDEDATA ask(HSZ item, UINT format, DWORD milliseconds) {
+        return DdeClientTransaction(nullptr, 0, conversation_, item, format, XTYP_REQUEST, milliseconds, nullptr);
+    }
+
+    // At most limit bytes of a reply, which is then freed.
+    static std::vector<unsigned char> take(HDDEDATA reply, std::size_t limit) {
+        const DWORD size = DdeGetData(reply, nullptr, 0, 0);
+        std::vector<unsigned char> bytes(size < limit ? size : limit);
+        const DWORD copied = bytes.empty() ? 0 : DdeGetData(reply, bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        DdeFreeDataHandle(reply);
+        bytes.resize(copied < bytes.size() ? copied : bytes.size());
+        return bytes;
+    }
+
+    static std::string utf8_up_to_nul(const std::wstring& text) {
+        const std::size_t end = text.find(L'\0');
+        return win32::utf8(text.data(), end == std::wstring::npos ? text.size() : end);
+    }
+
     DWORD instance_;
     HCONV conversation_;
 };

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/input.h"
+#include "platform/win32/integrity_win32.h"
 
 namespace wl {
 namespace platform {
@@ -34,6 +35,8 @@ public:
     void pause(std::chrono::milliseconds time) override { Sleep(static_cast<DWORD>(time.count())); }
 
     window_id foreground_window() override { return reinterpret_cast<window_id>(GetForegroundWindow()); }
+
+    bool runs_above_us(window_id window) override { return win32::runs_above_us(reinterpret_cast<HWND>(window)); }
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 // The test reads back which objects had their role read (the walk's order),
 // what was written into fields and whether every object was released.
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -28,7 +29,7 @@ struct accessible_row {
     enum quirk : unsigned {
         not_accessible = 1u << 0,     // listed as a child that is no accessible object
         count_fails = 1u << 1,        // its child-count query fails
-        children_incomplete = 1u << 2,  // fetching its children gives fewer than asked
+        children_incomplete = 1u << 2,  // fetching its children gives its first child only
         value_unconvertible = 1u << 3,  // its value cannot be converted
         editable_text = 1u << 4,      // offers IAccessible2 editable text
         write_fails = 1u << 5,        // refuses the text written into it
@@ -200,8 +201,10 @@ private:
             const std::vector<std::size_t>& list = tree_.objects_[index_].children;
             answer.complete = !(row().quirks & accessible_row::children_incomplete) &&
                               count == static_cast<std::int64_t>(list.size());
-            if (!answer.complete) return answer;
-            for (const std::size_t child : list) {
+            // A changing tree gives fewer than it counted: its first child.
+            const std::size_t given = answer.complete ? list.size() : std::min<std::size_t>(1, list.size());
+            for (std::size_t index = 0; index < given; ++index) {
+                const std::size_t child = list[index];
                 if (tree_.objects_[child].row.quirks & accessible_row::not_accessible) {
                     answer.entries.push_back(nullptr);
                 } else {

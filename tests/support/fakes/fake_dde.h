@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dde.h"
+#include "platform/unicode.h"
 
 namespace wl {
 namespace tests {
@@ -94,7 +95,10 @@ private:
             const std::map<std::string, std::string>& items = dde_.servers_[key_];
             const auto found = items.find(item);
             if (found == items.end()) return false;
-            data = found->second.substr(0, limit);
+            // At most limit characters (UTF-16 units), as the system gives them.
+            wide_string units = platform::unicode::utf8_to_utf16(found->second);
+            if (units.size() > limit) units.resize(limit);
+            data = platform::unicode::utf8_from_utf16(units);
             return true;
         }
 

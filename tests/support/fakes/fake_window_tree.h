@@ -25,9 +25,9 @@ namespace tests {
 struct window_row {
     window_row() = default;
     window_row(int at_level, std::string its_class, std::string its_text = std::string(), std::uint32_t error = 0,
-               bool hung = false)
+               bool hung = false, bool elevated = false)
         : level(at_level), class_name(std::move(its_class)), text(std::move(its_text)), class_error(error),
-          silent(hung) {}
+          silent(hung), above_us(elevated) {}
 
     int level = 1;
     std::string class_name;
@@ -36,6 +36,8 @@ struct window_row {
     std::uint32_t class_error = 0;
     // It does not answer messages (a hung program): every message times out.
     bool silent = false;
+    // Its program runs with higher rights than the client's.
+    bool above_us = false;
 };
 
 // What a test sets and reads back.
@@ -45,6 +47,9 @@ public:
     virtual void set_windows(const std::vector<window_row>& rows) = 0;
     // 0: nothing in front.
     virtual void set_foreground(platform::window_id window) = 0;
+    // The window in front (id 1) does not answer, or runs with higher rights.
+    virtual void set_foreground_silent(bool silent) = 0;
+    virtual void set_foreground_above_us(bool above) = 0;
     // The text a window holds now (the row's, or what was set).
     virtual std::string text_of(platform::window_id window) const = 0;
     // Every text set, with its window, in order.
@@ -52,6 +57,8 @@ public:
     virtual std::vector<platform::window_id> enters_sent() const = 0;
     // How many class names were read.
     virtual std::size_t windows_visited() const = 0;
+    // How many times the program asked whether a window answers.
+    virtual std::size_t answers_asked() const = 0;
 };
 
 class fake_window_tree : public platform::window_tree_service, public window_tree_driver {
@@ -120,10 +127,23 @@ public:
         enters_.push_back(window);
         return true;
     }
+    bool answers(platform::window_id window) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++answers_asked_;
+        const entry* found = find(window);
+        return !found || !found->row.silent;
+    }
+    bool runs_above_us(platform::window_id window) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        const entry* found = find(window);
+        return found && found->row.above_us;
+    }
 
     void set_windows(const std::vector<window_row>& rows) override {
         std::lock_guard<std::mutex> guard(lock_);
+        const window_row front = windows_[0].row;
         windows_.assign(1, entry());
+        windows_[0].row = front;
         std::vector<platform::window_id> parents{1};  // by level
         for (const window_row& row : rows) {
             if (row.level < 1 || static_cast<std::size_t>(row.level) > parents.size()) {
@@ -142,6 +162,18 @@ public:
     void set_foreground(platform::window_id window) override {
         std::lock_guard<std::mutex> guard(lock_);
         foreground_ = window;
+    }
+    void set_foreground_silent(bool silent) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        windows_[0].row.silent = silent;
+    }
+    void set_foreground_above_us(bool above) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        windows_[0].row.above_us = above;
+    }
+    std::size_t answers_asked() const override {
+        std::lock_guard<std::mutex> guard(lock_);
+        return answers_asked_;
     }
     std::string text_of(platform::window_id window) const override {
         std::lock_guard<std::mutex> guard(lock_);
@@ -188,6 +220,7 @@ private:
     std::vector<std::pair<platform::window_id, std::string>> texts_set_;
     std::vector<platform::window_id> enters_;
     std::size_t visited_ = 0;
+    std::size_t answers_asked_ = 0;
 };
 
 }  // namespace tests
