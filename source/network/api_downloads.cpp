@@ -44,7 +44,8 @@ void download_into(const char* catch_tag, wl::network::request& request, const s
         remove_quietly(partial_path);
         throw;
     } catch (const std::exception& error) {
-        wl::debug_log::write(std::string(catch_tag) + " " + error.what(), 0x182);
+        wl::debug_log::write(std::string(catch_tag) + " " + error.what(),
+                             wl::log_mask::service | wl::log_mask::network | wl::log_mask::error);
         remove_quietly(partial_path);
         throw Exception(wl::get_string("status_error_unhandled_error"));
     }

@@ -30,10 +30,7 @@ class idle_pull : public pull_work {
 public:
     void update_idle_activity_list() override {}
     void pull_and_queue_user_global_state() override {}
-    void upload_strict_focus() override {}
-    void pull_config() override {}
-    void update_browser_support() override {}
-    void pull_messages() override {}
+    void pull_cycle() override {}
 };
 
 void log_thread_start(const std::string& start_line, const std::string& id_line) {
@@ -204,26 +201,9 @@ void daemon::continuous_pulling() {
     }
     pulling_slot.wait_for_interval(settings_.get_pull_initial_interval());
     int errors = 0;
-    bool initial_config_pulled = false;
     while (running.load() == 1 && !pulling_slot.stop_requested()) {
         try {
-            if (settings_.is_activated()) {
-                puller_->upload_strict_focus();
-                if (!initial_config_pulled) {
-                    debug_log::write("[daemon] getting initial config ", log_mask::network);
-                    puller_->pull_config();
-                    initial_config_pulled = true;
-                }
-                const time_point now = current_time();
-                if (now - last_browser_support_pull.load() >= browser_support_period) {
-                    debug_log::write(
-                        "[daemon] It has been more than 6 hours since the last browser_support pull. Re-pulling",
-                        log_mask::network);
-                    puller_->update_browser_support();
-                    last_browser_support_pull.store(now);
-                }
-                puller_->pull_messages();
-            }
+            puller_->pull_cycle();
             settings_.set_last_pull_time(current_time());
             pulling_slot.wait_for_interval(settings_.get_pull_interval());
             errors = 0;
