@@ -38,12 +38,13 @@ private:
 };
 
 // Signed in: the built-in files where none are cached, then the current
-// page from the service. Otherwise the built-in page, and the UI refreshes
-// the Assistant.
+// page from the service, within an ordinary call's limit: tracking starts
+// after it, whatever the service does. Otherwise the built-in page, and the
+// UI refreshes the Assistant.
 void prepare_page_cache(config& settings) {
     if (settings.is_authenticated()) {
         WebviewCacheManager::installBundledIfMissing();
-        WebviewCacheManager::refreshLocalAssistantCache();
+        WebviewCacheManager::refreshLocalAssistantCache(WebviewCacheManager::download_limit::ordinary_call);
         return;
     }
     WebviewCacheManager::resetAssistantCacheToBundled();

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "WLCore/config.h"
+#include "WLCore/filesystem.h"
+#include "WLCore/folders.h"
 #include "WLCore/wl_time.h"
+#include "network/request.h"
 #include "support/fake_sign_in.h"
 #include "support/fakes/fake_clock.h"
 #include "support/fakes/fake_console.h"
@@ -126,6 +129,25 @@ TEST_F(DaemonPartsTest, ThePullingThreadRunsThePullersCycle) {
     clock.advance_ticks(settings->get_pull_interval());
     ASSERT_TRUE(await_requests("/messages", 1, 3));
     EXPECT_EQ(paths_seen(), std::vector<std::string>{"/messages"});
+}
+
+TEST_F(DaemonPartsTest, TheStartWaitsForThePageNoLongerThanAnOrdinaryCall) {
+    network::request_limits ordinary = network::current_request_limits();
+    ordinary.total_time = std::chrono::milliseconds(1000);
+    const scoped_request_limits shortened(ordinary);
+    mock_reply slow = mock_reply::text("<!doctype html><title>new</title>" + std::string(2000, ' '));
+    slow.stall_after_bytes = 100;
+    slow.stall_seconds = 2.5;
+    mock().script("GET", "/qk_client", slow);
+    daemon::parts parts = daemon::make_parts(*settings);
+    parts.start_extension_server = nullptr;
+    parts.stop_extension_server = nullptr;
+    start(std::move(parts));
+    // The threads run; the page that did not come in time was not taken.
+    EXPECT_TRUE(under_test->scanning_slot.running());
+    std::vector<char> page;
+    load_raw_contents(assistant_cache_folder() + "/wlx.html", page);
+    EXPECT_EQ(std::string(page.begin(), page.end()).find("<title>new</title>"), std::string::npos);
 }
 
 TEST_F(DaemonPartsTest, AnOrdinaryRunLeavesNoLineAtTheDefaultLevel) {

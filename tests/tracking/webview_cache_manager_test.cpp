@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "WLCore/filesystem.h"
 #include "WLCore/folders.h"
+#include "network/request.h"
 #include "support/network_fixture.h"
 #include "support/recording_ui.h"
 #include "support/temp_folder.h"
@@ -113,6 +115,26 @@ TEST_F(WebviewCacheManagerTest, InstallWritesOnlyWhatIsMissingAndResetRestoresTh
     EXPECT_EQ(read(page_path()), resources::builtin_assistant_page());
     EXPECT_EQ(read(font_path()), "a font of its own") << "reset leaves the font";
     EXPECT_TRUE(mock().requests().empty()) << "neither makes a web call";
+}
+
+TEST_F(WebviewCacheManagerTest, AtStartTheDownloadGetsAnOrdinaryCallsLimitAndOnAWorkerASlowLinesOne) {
+    // An ordinary call may take a second here; the page stalls for longer.
+    network::request_limits ordinary = network::current_request_limits();
+    ordinary.total_time = std::chrono::milliseconds(1000);
+    const tests::scoped_request_limits shortened(ordinary);
+    tests::mock_reply slow = tests::mock_reply::text("<!doctype html><title>new</title>" + std::string(2000, ' '));
+    slow.stall_after_bytes = 100;
+    slow.stall_seconds = 2.5;
+    mock().script("GET", "/qk_client", slow);
+    write(page_path(), "old page");
+
+    EXPECT_FALSE(WebviewCacheManager::refreshLocalAssistantCache(WebviewCacheManager::download_limit::ordinary_call));
+    EXPECT_EQ(read(page_path()), "old page");
+    EXPECT_EQ(reloads(), 0);
+
+    EXPECT_TRUE(WebviewCacheManager::refreshLocalAssistantCache());
+    EXPECT_EQ(read(page_path()).compare(0, 33, "<!doctype html><title>new</title>"), 0);
+    EXPECT_EQ(reloads(), 1);
 }
 
 }  // namespace
