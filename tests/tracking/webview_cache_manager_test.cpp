@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "WLCore/filesystem.h"
 #include "WLCore/folders.h"
@@ -136,5 +143,34 @@ TEST_F(WebviewCacheManagerTest, AtStartTheDownloadGetsAnOrdinaryCallsLimitAndOnA
     EXPECT_EQ(read(page_path()).compare(0, 33, "<!doctype html><title>new</title>"), 0);
     EXPECT_EQ(reloads(), 1);
 }
+
+#if defined(__linux__)
+TEST_F(WebviewCacheManagerTest, TheNewPageReplacesTheOldInOneStepSoThereIsAlwaysAPage) {
+    write(page_path(), "old page");
+    // What happens to the page's name while the refresh runs.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, assistant_cache_folder().c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO), 0);
+    ASSERT_TRUE(WebviewCacheManager::refreshLocalAssistantCache());
+    std::vector<std::string> seen;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got = ::read(watch, buffer, sizeof buffer); got > 0; got = ::read(watch, buffer, sizeof buffer)) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            const std::string name = event->len ? event->name : "";
+            if (event->mask & IN_DELETE) seen.push_back("deleted " + name);
+            if (event->mask & IN_MOVED_FROM) seen.push_back("moved from " + name);
+            if (event->mask & IN_MOVED_TO) seen.push_back("moved to " + name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    // The old page's name is never let go: the new page is moved over it.
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "deleted wlx.html"), 0) << testing::PrintToString(seen);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "moved from wlx.html"), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), "moved to wlx.html");
+}
+#endif
 
 }  // namespace
