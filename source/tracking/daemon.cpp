@@ -9,8 +9,10 @@
 #include "WLCore/debug_log.h"
 #include "WLCore/strings.h"
 #include "network/process_setup.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 #include "tracking/activities_manager.h"
+#include "tracking/logger.h"
 
 namespace wl {
 namespace {
@@ -102,6 +104,7 @@ void daemon::start() {
 void daemon::stop() {
     if (stopped_) return;
     stopped_ = true;
+    platform::current_console().write_line("Stopping: the scanning, pushing and pulling threads end");
     running.store(0);
     worker_slot* const order[] = {&pulling_slot, &pushing_slot, &scanning_slot};
     const char* const names[] = {"pulling", "pushing", "scanning"};
@@ -122,6 +125,25 @@ void daemon::stop() {
         debug_log::write(caught_text("[daemon::stop]"), log_mask::error);
     }
     scanner_.reset();
+}
+
+void daemon::write_pending_rows_at_exit() {
+    platform::console_service& console = platform::current_console();
+    try {
+        const std::size_t rows = logger::write_current_log_to_disk(*activities_);
+        const std::size_t kept = activities_->pending_rows();
+        if (kept > 0) {
+            console.write_line("Stopped: " + std::to_string(kept) + " row" + (kept == 1 ? "" : "s") +
+                               " could not be written (see the debug log)");
+        } else {
+            console.write_line("Stopped: " + std::to_string(rows) + " row" + (rows == 1 ? "" : "s") +
+                               " written for the next upload");
+        }
+    } catch (const std::exception& error) {
+        // The rows stay in memory only; say so rather than end here.
+        debug_log::write(std::string("[main] Caught std::exception: ") + error.what(), log_mask::error);
+        console.write_line("Stopped: the waiting rows could not be written (see the debug log)");
+    }
 }
 
 void daemon::stop_extension_server() {

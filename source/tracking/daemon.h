@@ -94,6 +94,10 @@ public:
     // Gives back the extension server's start that start() took, if it took
     // one. The program entry calls it after stop().
     void stop_extension_server();
+    // The last write at exit, after stop(): the rows still waiting (the
+    // open record's among them) go into an activity file for the next
+    // upload, and the console says how many. Never throws.
+    void write_pending_rows_at_exit();
 
     // The shut-down of the threads, in order: clear `running`; stop the
     // pulling, pushing and scanning slots; join them in the same order,

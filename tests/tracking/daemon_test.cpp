@@ -22,8 +22,10 @@
 #include "WLCore/wl_time.h"
 #include "support/config_guard.h"
 #include "support/fakes/fake_clock.h"
+#include "support/fakes/fake_console.h"
 #include "support/installed.h"
 #include "tracking/activities_manager.h"
+#include "tracking/logger.h"
 
 namespace wl {
 namespace tests {
@@ -226,6 +228,7 @@ protected:
 
     installed<fake_clock> clock;
     config_guard guard;
+    installed<fake_console> console;
     journal events;
     scripted_pass scans;
     scripted_pass pushes;
@@ -590,6 +593,20 @@ TEST_F(DaemonTest, AThreadStuckInAPassIsLeftBehindAfterTheLimitAndTheStopGoesOn)
 namespace wl {
 namespace tests {
 namespace {
+
+TEST_F(DaemonTest, TheStopAndTheRowsWrittenAtExitAreShownOnTheConsole) {
+    daemon& made = started();
+    made.stop();
+    made.stop();  // once only
+    logger::log(made.activities(), "a,1.0,,t,,2026-03-02 12:00:00,2026-03-02 12:00:01,,,,,\r\n");
+    logger::log(made.activities(), "b,1.0,,t,,2026-03-02 12:00:01,2026-03-02 12:00:02,,,,,\r\n");
+    made.write_pending_rows_at_exit();
+    made.write_pending_rows_at_exit();
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{"Stopping: the scanning, pushing and pulling threads end",
+                                                         "Stopped: 2 rows written for the next upload",
+                                                         "Stopped: 0 rows written for the next upload"}));
+    EXPECT_EQ(made.activities().pending_rows(), 0u);
+}
 
 TEST_F(DaemonTest, AnExtensionServerThatDoesNotStartIsLoggedAndNotGivenBack) {
     int stops = 0;
