@@ -97,7 +97,9 @@ protected:
     }
 
     std::shared_ptr<fake_sign_in> sign_in = std::make_shared<fake_sign_in>();
-    installed<fake_clock> clock{platform::system_wall_ticks() + 60 * second};
+    // Half a second past a whole one: each step of a second wakes the
+    // scanning thread, which waits until just after the next whole second.
+    installed<fake_clock> clock{(platform::system_wall_ticks() / second + 60) * second + second / 2};
     installed<fake_idle> idle;
     installed<fake_foreground_window> front;
     installed<fake_console> console;
