@@ -141,7 +141,8 @@ void daemon::write_pending_rows_at_exit() {
         }
     } catch (const std::exception& error) {
         // The rows stay in memory only; say so rather than end here.
-        debug_log::write(std::string("[main] Caught std::exception: ") + error.what(), log_mask::error);
+        debug_log::write(std::string("[daemon::write_pending_rows_at_exit] Caught std::exception: ") + error.what(),
+                         log_mask::error);
         console.write_line("Stopped: the waiting rows could not be written (see the debug log)");
     }
 }

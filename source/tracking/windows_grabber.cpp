@@ -24,6 +24,16 @@ void write_notes(const platform::foreground_notes& notes) {
     for (const platform::foreground_note& note : notes) debug_log::write(note.text, mask_of(note.kind));
 }
 
+// The window hosts of packaged applications and of the Android subsystem.
+// Asked at every scan: names of other lengths cost no copy.
+bool is_window_host(const std::string& name) {
+    static constexpr char frame_host[] = "applicationframehost.exe";
+    static constexpr char android_host[] = "wsahost.exe";
+    if (name.size() != sizeof frame_host - 1 && name.size() != sizeof android_host - 1) return false;
+    const std::string lowered = ascii_lower(name);
+    return lowered == frame_host || lowered == android_host;
+}
+
 }  // namespace
 
 windows_grabber::windows_grabber() : windows_grabber(config::instance()) {}
@@ -43,8 +53,7 @@ windows_grabber::~windows_grabber() {
 }
 
 void windows_grabber::follow_window_host(platform::foreground_sample& sample) {
-    const std::string name = ascii_lower(sample.process_name);
-    if (name != "applicationframehost.exe" && name != "wsahost.exe") return;
+    if (!is_window_host(sample.process_name)) return;
     // A window host (of packaged applications, of the Android subsystem)
     // shows another process's content: the last window below it that
     // belongs to another process names the process in front.

@@ -698,6 +698,20 @@ TEST_F(ScannerTest, ARowThatCannotBeBuiltIsDroppedAndTheNextRecordsGoOn) {
               std::string::npos);
     // The record of the window that came to the front is kept.
     EXPECT_EQ(run({{s(5), 0, "code.exe", "main.cpp"}}), rows({{"slack", "general", "", s(3), s(5)}}));
+
+    // A split whose row cannot be built gives up the record too: it does
+    // not go on as if its first part had been written.
+    settings().set_partial_scanning_enabled(true);
+    std::vector<sample_line> minute;
+    steady(minute, s(10), s(70), s(1), "notes.exe", "todo");
+    const std::size_t before = run(minute).size();
+    EXPECT_TRUE(harness_.record_open());
+    EXPECT_EQ(harness_.step().record().started, start_utc + s(10)) << "not split yet";
+    zone_.refuse_with(EOVERFLOW);
+    harness_.scan({s(71), 0, "notes.exe", "todo"});  // a minute: split
+    zone_.refuse_with(0);
+    EXPECT_FALSE(harness_.record_open());
+    EXPECT_EQ(harness_.rows().size(), before);
 }
 
 TEST_F(ScannerTest, ARowWhoseFullBatchCannotBeWrittenStaysPendingAndScanningGoesOn) {
