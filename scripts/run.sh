@@ -36,9 +36,13 @@ done
 helpers=()
 trap stop_helpers EXIT
 
-demo_options=(--windows 3 --period 4 --switch-every 3)
+# Nobody types on the virtual display: the demo windows move the pointer
+# a little every 50 s, as a present user would, so the client keeps
+# tracking for as long as it runs (it reads 5 minutes without input as away).
+demo_options=(--windows 3 --period 4 --switch-every 3 --present-user 50)
 say_virtual_display() {
-  echo "run.sh: no display, so a virtual one ($DISPLAY) with three windows whose titles change every 4 s"
+  echo "run.sh: no display, so a virtual one ($DISPLAY) with three windows whose titles change every 4 s" \
+    "and a present user who moves the pointer now and then"
 }
 
 # The client runs in the foreground: Ctrl+C reaches it (the helpers run in

@@ -10,6 +10,8 @@ packages=(
   cmake g++ make pkg-config
   libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev libasio-dev libwebsocketpp-dev
   libgtest-dev libssl-dev libx11-dev libxss-dev
+  # the demo windows (run command) move the pointer as a present user would
+  libxtst-dev
   # tests: the mock web service and its throw-away certificates
   python3 openssl
   # tests: the built-in Assistant page in a real browser

@@ -124,9 +124,12 @@ std::int64_t last_write_time(const std::string& path) {
 }  // namespace filesystem
 
 void load_raw_contents(std::string path, std::vector<char>& bytes) {
-    debug_log::write("[wl::load_raw_contents]", log_mask::error);
-    debug_log::write("[wl::load_raw_contents] path " + path, log_mask::error);
+    debug_log::write("[wl::load_raw_contents]", log_mask::debug);
+    debug_log::write("[wl::load_raw_contents] path " + path, log_mask::debug);
     bytes.clear();
+    // A file that is not there is expected by some callers; one that is
+    // there and does not read whole is a failure.
+    bool failed = false;
     filesystem::ifstream file(path, std::ios_base::binary);
     if (file.is_open()) {
         file.seekg(0, std::ios_base::end);
@@ -137,10 +140,18 @@ void load_raw_contents(std::string path, std::vector<char>& bytes) {
             file.read(bytes.data(), size);
             // A file that shrank while being read keeps only what was read.
             bytes.resize(static_cast<std::size_t>(file.gcount()));
+            failed = bytes.size() != static_cast<std::size_t>(size);
+        } else {
+            failed = size < 0;
         }
         file.close();
+    } else {
+        std::error_code error;
+        failed = std::filesystem::exists(platform::system_path(to_wstr(path)), error) || error;
     }
-    debug_log::write("[wl::load_raw_contents] contents.size " + std::to_string(bytes.size()), log_mask::error);
+    if (failed) debug_log::write("[wl::load_raw_contents] path " + path + " cannot be read whole", log_mask::error);
+    debug_log::write("[wl::load_raw_contents] contents.size " + std::to_string(bytes.size()),
+                     failed ? log_mask::error : log_mask::debug);
 }
 
 }  // namespace wl

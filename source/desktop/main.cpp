@@ -106,12 +106,7 @@ int run() {
     log_always("  Gui Stopped\n");
     daemon->stop();
     daemon->stop_extension_server();
-    try {
-        wl::logger::write_current_log_to_disk(daemon->activities());
-    } catch (const std::exception& error) {
-        // The rows stay in memory only; say so rather than end here.
-        wl::debug_log::write(std::string("[main] Caught std::exception: ") + error.what(), wl::log_mask::error);
-    }
+    daemon->write_pending_rows_at_exit();
     wl::end_crash_reporter_session();
     const bool left_threads_behind = daemon->left_threads_behind();
     if (!left_threads_behind) daemon.reset();

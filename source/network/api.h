@@ -248,8 +248,14 @@ nlohmann::json post_webview_ajax_request(const std::string& data_key, const std:
 // and the status is 200; a failed download leaves no partial file behind.
 void download_file(const std::string& path, const std::string& target_path);
 
+// How long a download may take: as long as a slow line needs (the
+// download limits), or no longer than an ordinary call (its total time
+// limit), for a download that something waits on.
+enum class download_time { long_transfer, ordinary_call };
+
 // GET /qk_client (the Assistant page) into `target_path`, as download_file.
-void cache_wlx_assistant_html(const std::string& data_key, const std::string& target_path);
+void cache_wlx_assistant_html(const std::string& data_key, const std::string& target_path,
+                              download_time limit = download_time::long_transfer);
 
 // True for an absolute http or https address, the only addresses from the
 // service that the client opens.

@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <exception>
 #include <ios>
+#include <utility>
 
 #include "WLCore/debug_log.h"
 #include "WLCore/filesystem.h"
 #include "WLCore/strings.h"
+#include "WLCore/wl_utf8.h"
 #include "network/file_uuid.h"
+#include "platform/file_reads.h"
 
 namespace WLCore {
 namespace Network {
@@ -28,20 +31,16 @@ std::string read_activity_file(const std::string& path) {
     } catch (const std::exception&) {
     }
     if (!regular) throw UnreadableActivityFile(path, "it is no regular file");
-    wl::filesystem::ifstream file(path, std::ios_base::binary);
-    if (!file.is_open()) throw UnreadableActivityFile(path, "it cannot be opened");
-    file.seekg(0, std::ios_base::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0 || static_cast<std::uintmax_t>(size) > std::string().max_size())
+    wl::platform::whole_file file = wl::platform::current_file_reads().read_whole_file(wl::to_wstr(path));
+    if (file.result == wl::platform::whole_file::outcome::not_opened)
+        throw UnreadableActivityFile(path, "it cannot be opened");
+    if (file.result == wl::platform::whole_file::outcome::no_size)
         throw UnreadableActivityFile(path, "its size cannot be read");
-    file.seekg(0, std::ios_base::beg);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (size > 0) file.read(&bytes[0], static_cast<std::streamsize>(size));
-    if (size > 0 && file.gcount() != static_cast<std::streamsize>(size)) {
-        throw UnreadableActivityFile(path, "it read short (" + std::to_string(file.gcount()) + " of " +
-                                               std::to_string(size) + " bytes)");
+    if (file.bytes.size() != file.size) {
+        throw UnreadableActivityFile(path, "it read short (" + std::to_string(file.bytes.size()) + " of " +
+                                               std::to_string(file.size) + " bytes)");
     }
-    return bytes;
+    return std::move(file.bytes);
 }
 
 // The error array's rule reads a code that is no number from 0 up as 0, no

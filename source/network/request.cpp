@@ -390,7 +390,7 @@ void request::add_file(const std::string& file_name, const std::string& contents
     wl::debug_log::write("[request::add_file] file_name: " + file_name +
                              " is_gzipped: " + (gzipped ? "true" : "false"),
                          wl::log_mask::network);
-    wl::debug_log::write("[wl::network::request::add_file] file_name " + file_name, wl::log_mask::error);
+    wl::debug_log::write("[wl::network::request::add_file] file_name " + file_name, wl::log_mask::network);
     s.fields.emplace_back("file", wl::redacted());
     // A reply that echoes the file shows it as the marker too.
     add_secret(s.secrets, contents);
@@ -402,9 +402,10 @@ void request::add_file(const std::string& file_name, const std::string& contents
                                  file_name.c_str(), CURLFORM_BUFFERPTR, buffer.data(), CURLFORM_BUFFERLENGTH,
                                  static_cast<long>(buffer.size()), CURLFORM_END);
     }
+    // Only a part that could not be added is an error.
     wl::debug_log::write("[wl::network::request::add_file] formCode " + std::to_string(form_code) +
                              " file_name: " + file_name,
-                         wl::log_mask::error);
+                         form_code == CURL_FORMADD_OK ? wl::log_mask::network : wl::log_mask::network | wl::log_mask::error);
 }
 
 std::string request::fields_text() const {

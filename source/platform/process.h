@@ -71,6 +71,10 @@ public:
     // system cannot tell a folder's identity.
     virtual bool same_folder(const wide_string& first, const wide_string& second) = 0;
 
+    // Empty where start_installer can check an installer's signature; else
+    // why it cannot (no installer is then worth downloading).
+    virtual std::string why_installers_cannot_be_checked() { return std::string(); }
+
     // Starts the installer file with the command line as a new process, with
     // no inherited handles, the client's environment and current folder; an
     // installer that asks for elevation is started elevated (the user is

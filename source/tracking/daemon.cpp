@@ -9,8 +9,10 @@
 #include "WLCore/debug_log.h"
 #include "WLCore/strings.h"
 #include "network/process_setup.h"
+#include "platform/console.h"
 #include "platform/threads.h"
 #include "tracking/activities_manager.h"
+#include "tracking/logger.h"
 
 namespace wl {
 namespace {
@@ -30,10 +32,7 @@ class idle_pull : public pull_work {
 public:
     void update_idle_activity_list() override {}
     void pull_and_queue_user_global_state() override {}
-    void upload_strict_focus() override {}
-    void pull_config() override {}
-    void update_browser_support() override {}
-    void pull_messages() override {}
+    void pull_cycle() override {}
 };
 
 void log_thread_start(const std::string& start_line, const std::string& id_line) {
@@ -105,6 +104,7 @@ void daemon::start() {
 void daemon::stop() {
     if (stopped_) return;
     stopped_ = true;
+    platform::current_console().write_line("Stopping: the scanning, pushing and pulling threads end");
     running.store(0);
     worker_slot* const order[] = {&pulling_slot, &pushing_slot, &scanning_slot};
     const char* const names[] = {"pulling", "pushing", "scanning"};
@@ -125,6 +125,26 @@ void daemon::stop() {
         debug_log::write(caught_text("[daemon::stop]"), log_mask::error);
     }
     scanner_.reset();
+}
+
+void daemon::write_pending_rows_at_exit() {
+    platform::console_service& console = platform::current_console();
+    try {
+        const std::size_t rows = logger::write_current_log_to_disk(*activities_);
+        const std::size_t kept = activities_->pending_rows();
+        if (kept > 0) {
+            console.write_line("Stopped: " + std::to_string(kept) + " row" + (kept == 1 ? "" : "s") +
+                               " could not be written (see the debug log)");
+        } else {
+            console.write_line("Stopped: " + std::to_string(rows) + " row" + (rows == 1 ? "" : "s") +
+                               " written for the next upload");
+        }
+    } catch (const std::exception& error) {
+        // The rows stay in memory only; say so rather than end here.
+        debug_log::write(std::string("[daemon::write_pending_rows_at_exit] Caught std::exception: ") + error.what(),
+                         log_mask::error);
+        console.write_line("Stopped: the waiting rows could not be written (see the debug log)");
+    }
 }
 
 void daemon::stop_extension_server() {
@@ -204,26 +224,9 @@ void daemon::continuous_pulling() {
     }
     pulling_slot.wait_for_interval(settings_.get_pull_initial_interval());
     int errors = 0;
-    bool initial_config_pulled = false;
     while (running.load() == 1 && !pulling_slot.stop_requested()) {
         try {
-            if (settings_.is_activated()) {
-                puller_->upload_strict_focus();
-                if (!initial_config_pulled) {
-                    debug_log::write("[daemon] getting initial config ", log_mask::network);
-                    puller_->pull_config();
-                    initial_config_pulled = true;
-                }
-                const time_point now = current_time();
-                if (now - last_browser_support_pull.load() >= browser_support_period) {
-                    debug_log::write(
-                        "[daemon] It has been more than 6 hours since the last browser_support pull. Re-pulling",
-                        log_mask::network);
-                    puller_->update_browser_support();
-                    last_browser_support_pull.store(now);
-                }
-                puller_->pull_messages();
-            }
+            puller_->pull_cycle();
             settings_.set_last_pull_time(current_time());
             pulling_slot.wait_for_interval(settings_.get_pull_interval());
             errors = 0;

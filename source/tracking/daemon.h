@@ -5,7 +5,7 @@
 //   - scanning: one scan just after every whole scan interval;
 //   - pushing:  after the initial push interval, one push pass per interval;
 //   - pulling:  two start-up pulls, then after the initial pull interval one
-//               pull cycle per interval while the sign-in is confirmed.
+//               pull cycle (the puller's) per interval.
 // A pass that throws is logged and counted at the loop's edge and run again
 // at once; the eleventh failure in a row ends that thread (the scanning
 // thread then also clears `running`, which ends the other two). Nothing a
@@ -55,11 +55,9 @@ public:
     // The two start-up pulls, before the first wait.
     virtual void update_idle_activity_list() = 0;
     virtual void pull_and_queue_user_global_state() = 0;
-    // A cycle, while the sign-in is confirmed.
-    virtual void upload_strict_focus() = 0;
-    virtual void pull_config() = 0;
-    virtual void update_browser_support() = 0;
-    virtual void pull_messages() = 0;
+    // One pull cycle (puller::pull_cycle: nothing while the sign-in is not
+    // confirmed).
+    virtual void pull_cycle() = 0;
 };
 
 class daemon : public noncopyable {
@@ -96,6 +94,10 @@ public:
     // Gives back the extension server's start that start() took, if it took
     // one. The program entry calls it after stop().
     void stop_extension_server();
+    // The last write at exit, after stop(): the rows still waiting (the
+    // open record's among them) go into an activity file for the next
+    // upload, and the console says how many. Never throws.
+    void write_pending_rows_at_exit();
 
     // The shut-down of the threads, in order: clear `running`; stop the
     // pulling, pushing and scanning slots; join them in the same order,
@@ -130,17 +132,11 @@ public:
 
     // The number of failed passes in a row after which a thread ends.
     static constexpr int max_failures = 10;
-    // The browser-support table is pulled again after this long.
-    static constexpr duration browser_support_period = 216010000000;
 
     // The slots of the three threads (tests wake and stop them).
     worker_slot scanning_slot;
     worker_slot pushing_slot;
     worker_slot pulling_slot;
-
-    // When the pulling thread last pulled the browser-support table (0: not
-    // yet in this run).
-    std::atomic<time_point> last_browser_support_pull{0};
 
 protected:
     void continuous_scanning();

@@ -30,22 +30,21 @@ public:
     explicit puller_work(config& settings) : puller_(settings) {}
     void update_idle_activity_list() override { puller_.update_idle_activity_list(); }
     void pull_and_queue_user_global_state() override { puller_.pull_and_queue_user_global_state(); }
-    void upload_strict_focus() override { puller_.upload_strict_focus(); }
-    void pull_config() override { puller_.pull_config(); }
-    void update_browser_support() override { puller_.update_browser_support(); }
-    void pull_messages() override { puller_.pull_messages(); }
+    void pull_cycle() override { puller_.pull_cycle(cycle_); }
 
 private:
     puller puller_;
+    puller::cycle_state cycle_;
 };
 
 // Signed in: the built-in files where none are cached, then the current
-// page from the service. Otherwise the built-in page, and the UI refreshes
-// the Assistant.
+// page from the service, within an ordinary call's limit: tracking starts
+// after it, whatever the service does. Otherwise the built-in page, and the
+// UI refreshes the Assistant.
 void prepare_page_cache(config& settings) {
     if (settings.is_authenticated()) {
         WebviewCacheManager::installBundledIfMissing();
-        WebviewCacheManager::refreshLocalAssistantCache();
+        WebviewCacheManager::refreshLocalAssistantCache(WebviewCacheManager::download_limit::ordinary_call);
         return;
     }
     WebviewCacheManager::resetAssistantCacheToBundled();

@@ -247,8 +247,11 @@ void on_extension_fail(connection_handle connection) {
     try {
         std::error_code error;
         server_type::connection_ptr handle = state().endpoint.get_con_from_hdl(connection, error);
-        const std::string message = handle ? handle->get_ec().message() : error.message();
-        debug_log::write("[websocket server] Failed websocket connection attempt: " + message, error_capture);
+        const std::error_code failure = handle ? handle->get_ec() : error;
+        // A connection our own stop cut short is no failure.
+        const bool stopped = failure == asio::error::operation_aborted;
+        debug_log::write("[websocket server] Failed websocket connection attempt: " + failure.message(),
+                         stopped ? log_mask::url_capture : error_capture);
         forget_extension_connection(connection, "failed");
     } catch (...) {
         debug_log::write("[websocket server] Caught an exception while forgetting a failed connection", error_capture);

@@ -116,14 +116,14 @@ void log(activities_manager& manager, const std::string& row) {
     }
 }
 
-void write_current_log_to_disk(activities_manager& manager) {
+std::size_t write_current_log_to_disk(activities_manager& manager) {
     std::vector<std::string> rows;
     {
         std::lock_guard<std::mutex> lock(manager.mutex);
         if (manager.current_log.empty()) {
             debug_log::write("[logger:write_current_log_to_disk] Current activity log size is 0. No logs to write.",
                              log_mask::service);
-            return;
+            return 0;
         }
         rows.assign(std::make_move_iterator(manager.current_log.begin()),
                     std::make_move_iterator(manager.current_log.end()));
@@ -152,7 +152,9 @@ void write_current_log_to_disk(activities_manager& manager) {
         debug_log::write("[logger:write_current_log_to_disk] The activity file could not be written; keeping " +
                              std::to_string(count) + " rows for the next write.",
                          log_mask::error);
+        return 0;
     }
+    return count;
 }
 
 bool write_csv_string_to_wl_activities_file(const std::string& text) {

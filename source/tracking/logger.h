@@ -21,11 +21,12 @@ constexpr std::size_t full_log_rows = 10000;
 // Appends the row; writes a file once full_log_rows rows are pending.
 void log(activities_manager& manager, const std::string& row);
 
-// Moves every pending row into one new activity file. When the file cannot
-// be written the rows go back in front of the pending rows for the next
-// write and the failure is logged; a failure to make the activities folder
-// is also passed on to the caller.
-void write_current_log_to_disk(activities_manager& manager);
+// Moves every pending row into one new activity file; gives how many rows
+// it wrote (0 with none pending). When the file cannot be written the rows
+// go back in front of the pending rows for the next write, the failure is
+// logged and 0 given; a failure to make the activities folder is also
+// passed on to the caller.
+std::size_t write_current_log_to_disk(activities_manager& manager);
 
 // Writes one new activity file holding the text (gzip when it compresses,
 // else plain). The file appears under its final name only once it is

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "WLCore/config.h"
 #include "WLCore/debug_log.h"
+#include "WLCore/text.h"
 #include "WLCore/wl_utf8.h"
 
 namespace wl {
@@ -30,12 +32,6 @@ const char* const error_address = "ERROR";
 // scan costs little while they are off.
 void log_debug(const char* text) {
     if (debug_log::writes(log_mask::debug)) debug_log::write(text, log_mask::debug);
-}
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 // The diagnostic line's quoting: between double quotes, with line feed,
@@ -79,17 +75,21 @@ bool scan_step::logging_active(time_point now) {
     return settings.is_within_logging_schedule() || now < settings.get_logging_schedule_override_until();
 }
 
-scan_decisions scan_step::scan(time_point now, double idle_seconds, const scan_sample& sample) {
+scan_decisions scan_step::scan(time_point now, double idle_seconds, focus_reads& front) {
     config& settings = config::instance();
     scan_decisions decisions;
     focus_answers_.clear();
     start_calls_ = 0;
 
     // The record's completed time still holds the previous scan's time here.
+    // The first signed-in scan has no earlier one to compare with: nothing
+    // is open then, and no skew to report.
     const time_point since_last_scan = now - last_scan_time_;
-    if (since_last_scan < 0 || since_last_scan > skew_limit_ticks) {
+    if (last_scan_time_ != 0 && (since_last_scan < 0 || since_last_scan > skew_limit_ticks)) {
         debug_log::write("[scanner:scan] System clock skewed, completing record.", log_mask::scan);
-        if (record_.completed == invalid_time())
+        // An open record always has its end time; one without is a fault
+        // worth an error line. With nothing open there is nothing to end.
+        if (record_open() && record_.completed == invalid_time())
             debug_log::write("[scanner:scan] We've had a skew but our completed time is invalid, what should we do?.",
                              log_mask::error);
         complete_record(true, idle_seconds, decisions.rows);
@@ -116,7 +116,7 @@ scan_decisions scan_step::scan(time_point now, double idle_seconds, const scan_s
     bool changed = false;
     if (!start_pending_) {
         if (logging_active(now)) {
-            changed = focus_changed(sample);
+            changed = focus_changed(front);
             focus_tested = true;
             if (changed)
                 complete_record(true, idle_seconds, decisions.rows);
@@ -128,7 +128,7 @@ scan_decisions scan_step::scan(time_point now, double idle_seconds, const scan_s
     }
 
     if (logging_active(now) && idle_seconds <= idle_start) {
-        if (!focus_tested) changed = focus_changed(sample);
+        if (!focus_tested) changed = focus_changed(front);
         if (changed) decisions.start = true;
     }
     if (!decisions.start && start_pending_) decisions.start = true;
@@ -151,8 +151,10 @@ bool scan_step::fixed_title(const std::string& application_name, std::string& ti
     return false;
 }
 
-bool scan_step::focus_changed(const scan_sample& sample) {
-    if (sample.process_id != process_id_) {
+bool scan_step::focus_changed(focus_reads& front) {
+    std::string process_id = front.process_id();
+    repair_text(process_id);
+    if (process_id != process_id_) {
         log_debug("[scanner]process_id has changed, focus has changed");
         note_focus_answer('P');
         return true;
@@ -165,8 +167,11 @@ bool scan_step::focus_changed(const scan_sample& sample) {
     if (debug_log::writes(log_mask::debug))
         debug_log::write("[scanner]current_application_name = " + current_application_name_, log_mask::debug);
 
-    std::string fixed;
-    const std::string& title = fixed_title(current_application_name_, fixed) ? fixed : sample.window_title;
+    std::string title;
+    if (!fixed_title(current_application_name_, title)) {
+        title = front.window_title();
+        repair_text(title);
+    }
     if (title == current_window_title_) {
         log_debug("[scanner]process_id and window title are the same, focus has not changed");
         note_focus_answer('S');
@@ -223,20 +228,6 @@ std::string scan_step::application_name_of(const std::string& process_name) {
     return process_name;
 }
 
-namespace {
-
-// The process name as recorded: an empty name becomes a placeholder naming
-// the process id.
-std::string recorded_process_name(const scan_sample& sample) {
-    return sample.process_name.empty() ? "Unknown process - " + sample.process_id : sample.process_name;
-}
-
-}  // namespace
-
-std::string scan_step::block_key(const scan_sample& sample) {
-    return ascii_lower(application_name_of(recorded_process_name(sample)));
-}
-
 void scan_step::begin_start(time_point now) {
     log_debug("[scanner]Start Record");
     start_pending_ = true;
@@ -245,32 +236,41 @@ void scan_step::begin_start(time_point now) {
     if (record_.started == invalid_time()) record_.started = now;
 }
 
-start_decisions scan_step::start_record(const scan_sample& sample, const start_input& input) {
-    config& settings = config::instance();
-    start_decisions decisions;
-
-    process_id_ = sample.process_id;
+void scan_step::start_process_id(std::string process_id) {
+    repair_text(process_id);
+    process_id_ = std::move(process_id);
     if (debug_log::writes(log_mask::debug)) debug_log::write("[scanner]Process id = " + process_id_, log_mask::debug);
+}
 
-    const std::string name = recorded_process_name(sample);
-    if (sample.process_name.empty())
+std::string scan_step::start_process_name(std::string process_name) {
+    config& settings = config::instance();
+    repair_text(process_name);
+    if (process_name.empty()) {
+        process_name = "Unknown process - " + process_id_;
         debug_log::write("[scanner: start_record] Unknown process - ID: " + process_id_ +
                              " error: " + std::strerror(errno),
                          log_mask::error);
-    if (debug_log::writes(log_mask::debug)) debug_log::write("[scanner]Process name = " + name, log_mask::debug);
-    record_.process_name = name;
-    settings.set_current_process_name(name);
+    }
+    if (debug_log::writes(log_mask::debug))
+        debug_log::write("[scanner]Process name = " + process_name, log_mask::debug);
+    record_.process_name = process_name;
+    settings.set_current_process_name(process_name);
 
-    current_application_name_ = application_name_of(name);
+    current_application_name_ = application_name_of(process_name);
     record_.application_name = current_application_name_;
+    return ascii_lower(current_application_name_);
+}
 
-    if (input.application_blocked)
-        decisions.blocked_application = ascii_lower(current_application_name_);
+bool scan_step::window_title_wanted() const {
+    std::string fixed;
+    return !fixed_title(current_application_name_, fixed);
+}
 
+void scan_step::start_title(std::string window_title) {
+    config& settings = config::instance();
     if (!fixed_title(current_application_name_, current_window_title_)) {
-        current_window_title_ = sample.window_title;
-        decisions.apply_unblock_rule = true;
-        decisions.unblock_title = current_window_title_;
+        repair_text(window_title);
+        current_window_title_ = std::move(window_title);
     }
     if (debug_log::writes(log_mask::debug))
         debug_log::write("[scanner]Window title = " + current_window_title_, log_mask::debug);
@@ -281,17 +281,20 @@ start_decisions scan_step::start_record(const scan_sample& sample, const start_i
     } else {
         record_.window_title.clear();
     }
+}
 
-    record_.application_version = sample.application_version;
-    settings.set_current_application_version(sample.application_version);
-
-    record_.computer_name = input.computer_name;
-    settings.set_computer_name(input.computer_name);
-    record_.os_username = input.user_name;
-    settings.set_os_username(input.user_name);
-
+void scan_step::start_details(std::string version, std::string computer_name, std::string user_name) {
+    config& settings = config::instance();
+    repair_text(version);
+    repair_text(computer_name);
+    repair_text(user_name);
+    record_.application_version = version;
+    settings.set_current_application_version(version);
+    record_.computer_name = computer_name;
+    settings.set_computer_name(computer_name);
+    record_.os_username = user_name;
+    settings.set_os_username(user_name);
     record_.column3_text.clear();
-    return decisions;
 }
 
 bool scan_step::finish_start(time_point now, const std::string& read_address, std::int64_t address_milliseconds) {
@@ -351,11 +354,5 @@ void scan_step::repair_text(std::string& text) {
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
 }
 
-void scan_step::repair_sample(scan_sample& sample) {
-    repair_text(sample.process_id);
-    repair_text(sample.process_name);
-    repair_text(sample.window_title);
-    repair_text(sample.application_version);
-}
 
 }  // namespace wl

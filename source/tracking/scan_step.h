@@ -1,10 +1,12 @@
 #pragma once
 // The rules of the scanner, as steps with no outside calls: each step takes
-// what the grabber answered for one sample and the clock's time, changes the
-// open record and says what is to be done next (rows to hand to the logger,
-// a record to start, a block page to open, a title for the unblock rule, an
-// address read that failed and is to be tried again). The scanner (scanner.h)
-// makes the grabber, idle-time, focus-manager and UI calls around the steps.
+// what the grabber answered and the clock's time, changes the open record
+// and says what is to be done next (rows to hand to the logger, a record to
+// start, the name the focus manager is asked about, whether the window
+// title is to be read, an address read that failed and is to be tried
+// again). The scanner (scanner.h) makes the grabber, idle-time,
+// focus-manager and UI calls around the steps, and guards the reads of a
+// record start.
 //
 // The steps read the settings object (config::instance()) and write the
 // current-sample texts and the idle-activity flag into it.
@@ -18,14 +20,14 @@
 
 namespace wl {
 
-// What the grabber answered for one sample, all under one look at the window
-// in front (grabber::scan_snapshot). A scan needs the process id and the
-// title; the start of a record also the process name and the version.
-struct scan_sample {
-    std::string process_id;  // decimal; "0" with nothing in front
-    std::string window_title;
-    std::string process_name;
-    std::string application_version;
+// The window in front as the focus test reads it, on demand: the process
+// id first, the title only when the process is the same. A read may throw;
+// the scan then ends there (the scanning thread catches).
+class focus_reads {
+public:
+    virtual ~focus_reads() = default;
+    virtual std::string process_id() = 0;  // decimal; "0" with nothing in front
+    virtual std::string window_title() = 0;
 };
 
 // One completed record: its row for logger::log, and what the failure lines
@@ -44,60 +46,56 @@ struct scan_decisions {
     bool start = false;
 };
 
-// What the start of a record needs besides the sample.
-struct start_input {
-    // The application is blocked by the focus session (FocusManager::shouldBlockApp
-    // asked with block_key of the sample).
-    bool application_blocked = false;
-    std::string computer_name;
-    std::string user_name;
-};
-
-// What the start decided.
-struct start_decisions {
-    // The application whose block page is to be opened now (its name as
-    // the focus manager was asked); empty for none.
-    std::string blocked_application;
-    // The window title the unblock rule is to see; false for the product's
-    // own windows and "baretail", whose titles are fixed.
-    bool apply_unblock_rule = false;
-    std::string unblock_title;
-};
-
 class scan_step {
 public:
     scan_step();
 
-    // One signed-in scan at `now` with the user idle for `idle_seconds`.
-    scan_decisions scan(time_point now, double idle_seconds, const scan_sample& sample);
+    // One signed-in scan at `now` with the user idle for `idle_seconds`;
+    // the window in front is read through `front` only when the focus test
+    // runs.
+    scan_decisions scan(time_point now, double idle_seconds, focus_reads& front);
 
-    // The name FocusManager::shouldBlockApp is asked with for this sample:
-    // the application name, ASCII letters in lower case.
-    static std::string block_key(const scan_sample& sample);
     // The application name of a process name: without a final ".exe",
     // ".Exe", ".EXE" or ".app".
     static std::string application_name_of(const std::string& process_name);
 
-    // The start of a record, in three steps around the outside calls: its
-    // beginning (before the grabber is asked), the record's texts from the
-    // sample (which must be repaired, repair_sample), and its end with the
-    // address (finish_start).
+    // The start of a record, in steps around the caller's reads of the
+    // window in front (each text is repaired here, repair_text):
+    //   begin_start                  before anything is read;
+    //   start_process_id             the process id was read;
+    //   start_process_name           its name was read; gives the name that
+    //                                FocusManager::shouldBlockApp is asked
+    //                                with (the application name, ASCII
+    //                                letters in lower case, maybe empty);
+    //   window_title_wanted          false for the product's own windows and
+    //                                "baretail", whose titles are fixed and
+    //                                whose window title is not read;
+    //   start_title                  the title after the unblock rule (empty
+    //                                when its read failed);
+    //   start_details                version, computer and user names;
+    //   finish_start                 the address read for it.
+    // A read that fails before start_process_name ends the start there; it
+    // stays pending and the next scan starts again.
     void begin_start(time_point now);
-    start_decisions start_record(const scan_sample& sample, const start_input& input);
+    void start_process_id(std::string process_id);
+    std::string start_process_name(std::string process_name);
+    bool window_title_wanted() const;
+    void start_title(std::string window_title);
+    void start_details(std::string version, std::string computer_name, std::string user_name);
 
     // The end of the start, with the address read for it and how long the
     // read took. True when the address was "ERROR" and is to be read again:
     // the caller waits a second and runs the whole start once more with a
-    // new sample; the start is then not finished.
+    // new look; the start is then not finished.
     bool finish_start(time_point now, const std::string& address, std::int64_t address_milliseconds);
 
     // Completes the open record (the program stops, or the scanning thread
     // gave up): its row, or none when no record is open.
     std::vector<completed_row> complete_open_record(double idle_seconds);
 
-    // Makes every text of the sample valid UTF-8 without NUL bytes, so that a
-    // broken title neither looks new at every scan nor reaches a row.
-    static void repair_sample(scan_sample& sample);
+    // Makes a text from another program valid UTF-8 without NUL bytes, so
+    // that a broken title neither looks new at every scan nor reaches a row
+    // or the settings.
     static void repair_text(std::string& text);
 
     // The state, for the scanner and for tests.
@@ -118,7 +116,7 @@ public:
     static bool logging_active(time_point now);
 
 private:
-    bool focus_changed(const scan_sample& sample);
+    bool focus_changed(focus_reads& front);
     void complete_record(bool final, double idle_seconds, std::vector<completed_row>& rows);
     void note_focus_answer(char letter);
     // The title the focus test compares and the record keeps: fixed for the

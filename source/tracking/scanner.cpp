@@ -58,12 +58,20 @@ scanner::~scanner() {
     debug_log::write("[scanner]dtor", log_mask::lifetime);
 }
 
-scan_sample scanner::look() {
-    scan_sample sample;
-    sample.process_id = grabber_->active_process_id();
-    sample.window_title = grabber_->active_window_title();
-    return sample;
-}
+namespace {
+
+// The focus test's reads, straight from the grabber (under the scan's look).
+class grabber_reads : public focus_reads {
+public:
+    explicit grabber_reads(grabber& source) : source_(source) {}
+    std::string process_id() override { return source_.active_process_id(); }
+    std::string window_title() override { return source_.active_window_title(); }
+
+private:
+    grabber& source_;
+};
+
+}  // namespace
 
 void scanner::scan() {
     // Nothing is sampled, recorded or stamped while the computer is not signed in.
@@ -74,28 +82,28 @@ void scanner::scan() {
     bool again = false;
     {
         grabber::scan_snapshot one_look(*grabber_);
-        scan_sample sample = look();
-        scan_step::repair_sample(sample);
-        const scan_decisions decisions = step_.scan(now, idle_seconds, sample);
+        grabber_reads front(*grabber_);
+        const scan_decisions decisions = step_.scan(now, idle_seconds, front);
         hand_over(decisions.rows);
-        if (decisions.start) again = start_record(&sample);
+        if (decisions.start) again = start_record();
     }
     // An "ERROR" address: a second later the whole start runs again with a
     // new look (at most ten times in the scanner's life).
     while (again) {
         retry_wait_.wait_for(error_address_wait);
         grabber::scan_snapshot one_look(*grabber_);
-        again = start_record(nullptr);
+        again = start_record();
     }
 }
 
-bool scanner::start_record(const scan_sample* seen) {
+bool scanner::start_record() {
     const time_point now = current_time();
     step_.begin_start(now);
 
-    scan_sample sample;
+    // A process that cannot be told ends only this start: it stays pending
+    // and the next scan tries again.
     try {
-        sample = seen ? *seen : look();
+        step_.start_process_id(grabber_->active_process_id());
     } catch (const std::exception& failure) {
         log_start_failure("process_id", &failure, "");
         return false;
@@ -103,8 +111,9 @@ bool scanner::start_record(const scan_sample* seen) {
         log_start_failure("process_id", nullptr, "[scanner:start_record] Caught unkown exception grabbing process_id!");
         return false;
     }
+    std::string block_key;
     try {
-        sample.process_name = grabber_->active_process_name();
+        block_key = step_.start_process_name(grabber_->active_process_name());
     } catch (const std::exception& failure) {
         log_start_failure("process_name", &failure, "");
         return false;
@@ -113,30 +122,31 @@ bool scanner::start_record(const scan_sample* seen) {
                           "[scanner:start_record] Caught unknown exception grabbing process_name!");
         return false;
     }
-    sample.application_version = grabber_->get_file_version();
-    scan_step::repair_sample(sample);
 
-    start_input input;
-    input.application_blocked = FocusManager::instance().shouldBlockApp(scan_step::block_key(sample));
-    input.computer_name = grabber_->computer_name();
-    input.user_name = grabber_->user_name();
-    scan_step::repair_text(input.computer_name);
-    scan_step::repair_text(input.user_name);
+    // Whatever the name, even none: the focus manager decides.
+    if (FocusManager::instance().shouldBlockApp(block_key))
+        ui::instance().ux_open_url(blocked_app_page_url(block_key));
 
-    const start_decisions decisions = step_.start_record(sample, input);
-    if (!decisions.blocked_application.empty())
-        ui::instance().ux_open_url(blocked_app_page_url(decisions.blocked_application));
-    if (decisions.apply_unblock_rule) {
+    // A title that cannot be read, or whose unblock rule fails, is recorded
+    // as none; the record starts all the same.
+    std::string title;
+    if (step_.window_title_wanted()) {
         try {
-            common_grabber::unblock_by_window_title(decisions.unblock_title);
+            title = grabber_->active_window_title();
+            scan_step::repair_text(title);
+            common_grabber::unblock_by_window_title(title);
         } catch (const std::exception& failure) {
             debug_log::write(std::string("[scanner:start_record] Caught std::exception grabbing window_title: ") +
                                  failure.what(),
                              log_mask::error);
+            title.clear();
         } catch (...) {
             debug_log::write("[scanner:start_record] Caught unknown exception grabbing window_title", log_mask::error);
+            title.clear();
         }
     }
+    step_.start_title(title);
+    step_.start_details(grabber_->get_file_version(), grabber_->computer_name(), grabber_->user_name());
 
     publish_application_name(step_.current_application_name());
     platform::clock_service& clock = platform::current_clock();

@@ -41,12 +41,10 @@ public:
     const scan_step& state() const { return step_; }
 
 private:
-    // Reads the process id and the title under the held look.
-    scan_sample look();
-    // One record start, with the scan's sample or (null) a new look; true
-    // when its address was "ERROR" and the start is to run again a second
-    // later.
-    bool start_record(const scan_sample* seen);
+    // One record start with a new look at the window in front (under the
+    // scan's snapshot); true when its address was "ERROR" and the start is
+    // to run again a second later.
+    bool start_record();
     void hand_over(const std::vector<completed_row>& rows);
 
     config& settings_;

@@ -26,6 +26,7 @@ namespace windows_system {
 
 std::atomic<std::int32_t> installer_channel{0};
 std::atomic<bool> update_admin_alert_shown{false};
+std::atomic<bool> unchecked_update_logged{false};
 
 namespace {
 
@@ -97,6 +98,14 @@ void get_update() {
     std::unique_lock<std::mutex> one_at_a_time(update_mutex(), std::try_to_lock);
     if (!one_at_a_time.owns_lock()) {
         debug_log::write(std::string(tag) + " An update is already running; this request is skipped.", log_mask::error);
+        return;
+    }
+    // Where no installer can be checked, none is fetched (installers are
+    // large); said once in a run.
+    const std::string unchecked = platform::current_process().why_installers_cannot_be_checked();
+    if (!unchecked.empty()) {
+        if (!unchecked_update_logged.exchange(true))
+            debug_log::write(std::string(tag) + " No installer is downloaded: " + unchecked, log_mask::error);
         return;
     }
     debug_log::write(std::string(tag) + " Downloading latest installer to perform updates.", log_mask::error);

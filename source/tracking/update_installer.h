@@ -21,6 +21,9 @@ extern std::atomic<std::int32_t> installer_channel;
 // Set once the "needs an administrator" alert was queued in this run.
 extern std::atomic<bool> update_admin_alert_shown;
 
+// Set once a run has logged that no installer can be checked here.
+extern std::atomic<bool> unchecked_update_logged;
+
 // The signer whose signature an installer must carry (a build setting).
 std::string installer_signer();
 
@@ -34,7 +37,8 @@ std::string installer_command_line(const std::string& installer_path, install_sc
                                    const std::string& log_path);
 
 // Downloads, checks and starts the installer; reports only through the
-// debug log and, once per run, an alert. Synchronous. While one update
+// debug log and, once per run, an alert. Synchronous. Where no installer's
+// signature can be checked (process_service), nothing is downloaded. While one update
 // runs, a second call (from another thread) is skipped and logged.
 void get_update();
 

@@ -52,13 +52,16 @@ void write_when_missing(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-bool WebviewCacheManager::refreshLocalAssistantCache() {
+bool WebviewCacheManager::refreshLocalAssistantCache(download_limit limit) {
     static const std::string tag = "[WebviewCacheManager::refreshLocalAssistantCache]";
     std::lock_guard<std::mutex> one_at_a_time(refresh_mutex());
     try {
         const std::string target = assistant_cache_folder() + page_file_name;
         const std::string temporary = target + "_tmp";
-        WLCore::Network::API::cache_wlx_assistant_html(config::instance().get_data_key(), temporary);
+        namespace API = WLCore::Network::API;
+        API::cache_wlx_assistant_html(config::instance().get_data_key(), temporary,
+                                      limit == download_limit::ordinary_call ? API::download_time::ordinary_call
+                                                                            : API::download_time::long_transfer);
         std::vector<char> page;
         load_raw_contents(temporary, page);
         if (page.empty()) {

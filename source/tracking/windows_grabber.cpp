@@ -1,5 +1,7 @@
 #include "tracking/windows_grabber.h"
 
+#include <utility>
+
 #include "WLCore/config.h"
 #include "WLCore/debug_log.h"
 #include "WLCore/text.h"
@@ -22,6 +24,16 @@ void write_notes(const platform::foreground_notes& notes) {
     for (const platform::foreground_note& note : notes) debug_log::write(note.text, mask_of(note.kind));
 }
 
+// The window hosts of packaged applications and of the Android subsystem.
+// Asked at every scan: names of other lengths cost no copy.
+bool is_window_host(const std::string& name) {
+    static constexpr char frame_host[] = "applicationframehost.exe";
+    static constexpr char android_host[] = "wsahost.exe";
+    if (name.size() != sizeof frame_host - 1 && name.size() != sizeof android_host - 1) return false;
+    const std::string lowered = ascii_lower(name);
+    return lowered == frame_host || lowered == android_host;
+}
+
 }  // namespace
 
 windows_grabber::windows_grabber() : windows_grabber(config::instance()) {}
@@ -40,10 +52,27 @@ windows_grabber::~windows_grabber() {
     write_notes(service_.grabber_ended());
 }
 
+void windows_grabber::follow_window_host(platform::foreground_sample& sample) {
+    if (!is_window_host(sample.process_name)) return;
+    // A window host (of packaged applications, of the Android subsystem)
+    // shows another process's content: the last window below it that
+    // belongs to another process names the process in front.
+    std::uint32_t content = sample.process_id;
+    for (const std::uint32_t process : service_.descendant_processes(sample.window))
+        if (process != sample.process_id) content = process;
+    if (content == sample.process_id) return;
+    platform::process_files files = service_.files_of_process(content);
+    sample.process_id = content;
+    sample.process_name = std::move(files.name);
+    sample.process_path = std::move(files.path);
+    sample.notes.insert(sample.notes.end(), files.notes.begin(), files.notes.end());
+}
+
 const platform::foreground_sample& windows_grabber::sample() {
     const std::uint64_t scan = snapshot_scan();
     if (scan != 0 && scan == sample_scan_) return sample_;
     sample_ = service_.sample();
+    follow_window_host(sample_);
     sample_scan_ = scan;
     write_notes(sample_.notes);
     sample_.notes.clear();

@@ -38,6 +38,8 @@ private:
     // The look at the window in front that this question answers from: the
     // scan's snapshot while one is held, else a new one.
     const platform::foreground_sample& sample();
+    // A window host in front: the process of the content it shows.
+    void follow_window_host(platform::foreground_sample& sample);
     std::string machine_text(platform::machine_fact fact, const char* fallback);
 
     // The service this grabber started (the one installed at construction).

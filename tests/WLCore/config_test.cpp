@@ -957,6 +957,34 @@ TEST_F(ConfigTest, FailedSaveKeepsTheOldFileAndIsLogged) {
     EXPECT_EQ(guard.settings().get_ux(), "new");
 }
 
+TEST_F(ConfigTest, ASaveTheDiskRefusesKeepsTheOldFileWholeAndLeavesNoTemporaryOne) {
+    config_guard guard;
+    installed<fake_new_files> files;
+    guard.settings().set_ux("old");
+    guard.settings().save();
+    const std::string old_file = config_guard::read_file(guard.settings_file());
+    guard.clear_log();
+
+    files.refuse_replaces(std::make_error_code(std::errc::no_space_on_device));
+    guard.settings().set_ux("new");
+    guard.settings().save();
+    EXPECT_EQ(config_guard::read_file(guard.settings_file()), old_file);
+    EXPECT_FALSE(config_guard::exists(guard.settings_file() + ".tmp"));
+    EXPECT_TRUE(contains(guard.log_text(), ":2:[config:save] Unable to replace configuration file: "));
+
+    files.refuse_replaces(std::error_code());
+    files.refuse_creates(std::make_error_code(std::errc::read_only_file_system));
+    guard.settings().set_ux("newer");
+    guard.settings().save();
+    EXPECT_EQ(config_guard::read_file(guard.settings_file()), old_file);
+    EXPECT_TRUE(contains(guard.log_text(), ":2:[config:save] Unable to open configuration file for writing"));
+
+    // Once the disk takes it again, the whole object is saved.
+    files.refuse_creates(std::error_code());
+    guard.settings().save();
+    EXPECT_TRUE(contains(config_guard::read_file(guard.settings_file()), "\"ux\":\"newer\""));
+}
+
 TEST_F(ConfigTest, NothingIsSavedWhenACredentialCannotBeProtected) {
     config_guard guard;
     guard.settings().set_ux("old");

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -317,7 +321,7 @@ TEST(LastWriteTimeTest, ReadsTheFilesWriteTimeAndThrowsForAMissingFile) {
 class LoadRawContentsTest : public testing::Test {
 protected:
     wl::tests::data_folder_guard data;
-    wl::tests::scoped_debug_log log{0x2};
+    wl::tests::scoped_debug_log log{0x2 | 0x10};
 };
 
 TEST_F(LoadRawContentsTest, ReplacesTheListWithTheWholeFile) {
@@ -327,12 +331,13 @@ TEST_F(LoadRawContentsTest, ReplacesTheListWithTheWholeFile) {
     wl::load_raw_contents(data.temp().file("x.wlg"), contents);
     EXPECT_EQ(std::string(contents.begin(), contents.end()), bytes);
     const std::string logged = wl::tests::scoped_debug_log::contents();
-    EXPECT_NE(logged.find(":2:[wl::load_raw_contents]\n"), std::string::npos) << logged;
-    EXPECT_NE(logged.find(":2:[wl::load_raw_contents] path " + data.temp().file("x.wlg") + "\n"), std::string::npos);
-    EXPECT_NE(logged.find(":2:[wl::load_raw_contents] contents.size 10\n"), std::string::npos);
+    EXPECT_NE(logged.find(":16:[wl::load_raw_contents]\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(":16:[wl::load_raw_contents] path " + data.temp().file("x.wlg") + "\n"), std::string::npos);
+    EXPECT_NE(logged.find(":16:[wl::load_raw_contents] contents.size 10\n"), std::string::npos);
+    EXPECT_EQ(logged.find(":2:"), std::string::npos) << "nothing failed";
 }
 
-TEST_F(LoadRawContentsTest, EmptyAndMissingFilesLeaveAnEmptyList) {
+TEST_F(LoadRawContentsTest, EmptyAndMissingFilesLeaveAnEmptyListAndAreNoFailure) {
     data.temp().write_file("empty.wlg", "");
     for (const std::string& name : {std::string("empty.wlg"), std::string("missing.wlg")}) {
         std::vector<char> contents = {'o', 'l', 'd'};
@@ -341,11 +346,36 @@ TEST_F(LoadRawContentsTest, EmptyAndMissingFilesLeaveAnEmptyList) {
     }
     const std::string logged = wl::tests::scoped_debug_log::contents();
     std::size_t zero_lines = 0;
-    for (std::size_t at = logged.find("contents.size 0\n"); at != std::string::npos;
-         at = logged.find("contents.size 0\n", at + 1)) {
+    for (std::size_t at = logged.find(":16:[wl::load_raw_contents] contents.size 0\n"); at != std::string::npos;
+         at = logged.find(":16:[wl::load_raw_contents] contents.size 0\n", at + 1)) {
         ++zero_lines;
     }
     EXPECT_EQ(zero_lines, 2u) << logged;
+    EXPECT_EQ(logged.find(":2:"), std::string::npos) << logged;
+}
+
+TEST_F(LoadRawContentsTest, AFileThatIsThereButDoesNotReadWholeIsAFailure) {
+#if defined(_WIN32)
+    // Held open by another program with no sharing: it cannot be opened.
+    data.temp().write_file("held.wlg", "rows");
+    const std::string path = data.temp().file("held.wlg");
+    HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(wl::to_wstr(path).c_str()), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+#else
+    // A system file that gives its size as a page and delivers a few bytes.
+    const std::string path = "/sys/devices/system/cpu/online";
+    if (!std::filesystem::is_regular_file(path)) GTEST_SKIP() << path << " is not here";
+#endif
+    std::vector<char> contents;
+    wl::load_raw_contents(path, contents);
+#if defined(_WIN32)
+    CloseHandle(held);
+#endif
+    const std::string logged = wl::tests::scoped_debug_log::contents();
+    EXPECT_NE(logged.find(":2:[wl::load_raw_contents] path " + path + " cannot be read whole\n"), std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find(":2:[wl::load_raw_contents] contents.size "), std::string::npos) << logged;
 }
 
 }  // namespace

@@ -114,13 +114,41 @@ TEST_F(RequestLoggingTest, UploadedLogTextIsNotRepeatedIntoTheLog) {
     EXPECT_FALSE(logged("uploaded-log-text"));
 }
 
-TEST_F(RequestLoggingTest, FileLinesAreAlsoErrorLines) {
-    log_level(0x2);
+TEST_F(RequestLoggingTest, FileLinesAreNetworkLinesAndNoErrorWhenThePartIsAdded) {
     request r("/collect", mock().host(), "k");
     r.add_file("a.wlg", "x", true);
-    EXPECT_TRUE(logged(":2:[wl::network::request::add_file] file_name a.wlg\n"));
-    EXPECT_TRUE(logged(":2:[wl::network::request::add_file] formCode 0 file_name: a.wlg\n"));
+    EXPECT_TRUE(logged(":128:[wl::network::request::add_file] file_name a.wlg\n"));
+    EXPECT_TRUE(logged(":128:[wl::network::request::add_file] formCode 0 file_name: a.wlg\n"));
+    EXPECT_FALSE(logged(":2:"));
+    log_level(0x2);
+    request again("/collect", mock().host(), "k");
+    const std::string before = log_text();
+    again.add_file("b.wlg", "x", true);
+    EXPECT_EQ(log_text(), before);
 }
+
+TEST_F(RequestLoggingTest, ASecretOfTheShortestLengthHiddenIsHidden) {
+    const std::string held = "8charkey";
+    ASSERT_EQ(held.size(), 8u);
+    settings->set_data_key(held);
+    mock().script("POST", "/config", mock_reply::text("{\"echo\":\"" + held + "\"}", 200, "application/json"));
+    request r("/config", mock().host(), "k");
+    r.perform(method_post);
+    EXPECT_TRUE(logged("[network::request] body: {\"echo\":\"[redacted]\"}\n")) << log_text();
+    EXPECT_FALSE(logged(held));
+}
+
+#if !defined(_WIN32)
+TEST_F(RequestLoggingTest, ADownloadThatCannotBeWrittenWholeNeverLooksWhole) {
+    // A small reply fits the stream's buffer; only closing the file finds
+    // that the device is full.
+    mock().script("GET", "/installers/WendlowInstaller_X.exe",
+                  mock_reply::text("MZ small installer", 200, "application/octet-stream"));
+    request r("/installers/WendlowInstaller_X.exe", mock().host(), "k");
+    EXPECT_THROW(r.perform_download_request("/dev/full"), WLCore::Network::Exception);
+    EXPECT_TRUE(logged("Unable to write file: \"/dev/full\"")) << log_text();
+}
+#endif
 
 TEST_F(RequestLoggingTest, FailedTransferLogsTheCodeAndTheLibrarysText) {
     request r("/messages", closed_host(), "k");

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
@@ -297,6 +301,33 @@ TEST_F(DataProtectionTest, SymbolicLinkInPlaceOfTheKeyIsNotFollowed) {
     fs::create_symlink(key_file(other_folder.path()), key_file(folder.path()));
     EXPECT_FALSE(protection.unprotect(sealed).has_value());
     EXPECT_THROW(protection.protect("value"), data_protection_error);
+}
+
+TEST_F(DataProtectionTest, AKeyFileOfAnotherUserOrNoFileAtAllIsNeverUsed) {
+    const std::string sealed = protection.protect("value");
+    const std::string key = read_file(key_file(folder.path()));
+    // Another user's key: whoever placed it could read every value.
+    if (::chown(key_file(folder.path()).c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "the key file cannot be given to another user here";
+    EXPECT_FALSE(protection.unprotect(sealed).has_value());
+    try {
+        protection.protect("value");
+        ADD_FAILURE() << "protect used another user's key";
+    } catch (const data_protection_error& error) {
+        EXPECT_NE(std::string(error.what()).find("belongs to another user"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(read_file(key_file(folder.path())), key) << "left as it was";
+
+    // A folder in the key file's place.
+    fs::remove(key_file(folder.path()));
+    fs::create_directory(key_file(folder.path()));
+    try {
+        protection.protect("value");
+        ADD_FAILURE() << "protect used a folder as its key";
+    } catch (const data_protection_error& error) {
+        EXPECT_NE(std::string(error.what()).find("is not a regular file"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(fs::is_directory(key_file(folder.path())));
 }
 
 #endif  // !_WIN32

@@ -359,3 +359,79 @@ TEST_F(MockServiceTest, PlainPortServesTheSameEndpoints) {
 }  // namespace
 }  // namespace tests
 }  // namespace wl
+
+#if !defined(_WIN32)
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+bool accepts_connections(int port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<unsigned short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(s);
+    return connected;
+}
+
+// The part of a test program killed under memory pressure: it starts the
+// mock, forks a child that outlives it, reports the mock's port and the
+// child on the descriptor named by WENDLOW_WATCH_REPORT_FD, and is killed.
+// Runs only in the program the test below starts.
+TEST(MockServiceWatchHelper, StartsTheMockForksAndIsKilled) {
+    const char* report_fd = std::getenv("WENDLOW_WATCH_REPORT_FD");
+    if (!report_fd) GTEST_SKIP() << "only in the program of AKilledProgramsMockStopsThoughAForkedChildOutlivesIt";
+    const int port = wl::tests::mock_service::instance().https_port();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::sleep(60);
+        ::_exit(0);
+    }
+    const int report[2] = {port, static_cast<int>(child)};
+    if (::write(std::atoi(report_fd), report, sizeof report) != static_cast<ssize_t>(sizeof report)) ::_exit(1);
+    ::kill(::getpid(), SIGKILL);
+}
+
+// ... and nobody has reaped it yet: the mock must still stop.
+TEST(MockServiceWatchTest, AKilledProgramsMockStopsThoughAForkedChildOutlivesIt) {
+    int link[2];
+    ASSERT_EQ(::pipe(link), 0);
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        ::close(link[0]);
+        const std::string fd = std::to_string(link[1]);
+        ::setenv("WENDLOW_WATCH_REPORT_FD", fd.c_str(), 1);
+        ::execl("/proc/self/exe", "platform_tests", "--gtest_filter=MockServiceWatchHelper.*", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(link[1]);
+    int report[2] = {0, 0};
+    const bool reported = ::read(link[0], report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    ::close(link[0]);
+    bool stopped = false;
+    if (reported) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stopped && std::chrono::steady_clock::now() < limit) {
+            stopped = !accepts_connections(report[0]);
+            if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ::kill(report[1], SIGKILL);
+    }
+    ::waitpid(program, nullptr, 0);
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(stopped) << "the mock still listens on " << report[0];
+}
+
+}  // namespace
+#endif

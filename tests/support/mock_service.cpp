@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #else
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -278,6 +280,43 @@ native_socket open_socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXE
 
 #endif
 
+#ifndef _WIN32
+// The watch connections of this process. A child forked from it (a death
+// test, a helper) must not keep them open: while it lives the mock would
+// take this program, killed or not, for alive.
+constexpr int max_watches = 16;
+std::atomic<int> watch_sockets[max_watches];
+
+void close_watches_in_child() {
+    for (std::atomic<int>& slot : watch_sockets) {
+        const int s = slot.exchange(-1);
+        if (s >= 0) ::close(s);
+    }
+}
+
+void note_watch(int s) {
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        for (std::atomic<int>& slot : watch_sockets) slot.store(-1);
+        pthread_atfork(nullptr, nullptr, close_watches_in_child);
+    });
+    for (std::atomic<int>& slot : watch_sockets) {
+        int free_slot = -1;
+        if (slot.compare_exchange_strong(free_slot, s)) return;
+    }
+}
+
+void forget_watch(int s) {
+    for (std::atomic<int>& slot : watch_sockets) {
+        int held = s;
+        if (slot.compare_exchange_strong(held, -1)) return;
+    }
+}
+#else
+void note_watch(native_socket) {}
+void forget_watch(native_socket) {}
+#endif
+
 // A connection to the control port that the mock holds open: when this
 // program ends, however it ends, the system closes it and the mock stops.
 native_socket open_watch(int control_port) {
@@ -320,7 +359,10 @@ public:
 
     ~process() {
         if (owner_ != current_process()) return;  // a forked child: the mock is its parent's
-        if (watch_ != no_socket) close_socket(watch_);
+        if (watch_ != no_socket) {
+            forget_watch(watch_);
+            close_socket(watch_);
+        }
 #ifndef _WIN32
         if (pid_ > 0) {
             const auto deadline = std::chrono::steady_clock::now() + stop_limit;
@@ -363,6 +405,7 @@ public:
         if (external_) return;
         watch_ = open_watch(control_port);
         if (watch_ == no_socket) throw std::runtime_error("mock service: cannot connect to its control port");
+        note_watch(watch_);
     }
 
     std::string log_tail() const {

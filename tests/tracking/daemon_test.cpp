@@ -22,8 +22,10 @@
 #include "WLCore/wl_time.h"
 #include "support/config_guard.h"
 #include "support/fakes/fake_clock.h"
+#include "support/fakes/fake_console.h"
 #include "support/installed.h"
 #include "tracking/activities_manager.h"
+#include "tracking/logger.h"
 
 namespace wl {
 namespace tests {
@@ -148,13 +150,10 @@ public:
     recording_pull(journal& log, scripted_pass& pass) : log_(log), pass_(pass) {}
     void update_idle_activity_list() override { log_.add("update_idle_activity_list"); }
     void pull_and_queue_user_global_state() override { log_.add("pull_and_queue_user_global_state"); }
-    void upload_strict_focus() override {
-        log_.add("upload_strict_focus");
+    void pull_cycle() override {
+        log_.add("pull_cycle");
         pass_.run();
     }
-    void pull_config() override { log_.add("pull_config"); }
-    void update_browser_support() override { log_.add("update_browser_support"); }
-    void pull_messages() override { log_.add("pull_messages"); }
 
 private:
     journal& log_;
@@ -229,6 +228,7 @@ protected:
 
     installed<fake_clock> clock;
     config_guard guard;
+    installed<fake_console> console;
     journal events;
     scripted_pass scans;
     scripted_pass pushes;
@@ -429,66 +429,27 @@ TEST_F(DaemonTest, AFailingPushPassIsRetriedAtOnceElevenTimesThenThePushingThrea
 
 // ---- pulling ----
 
-TEST_F(DaemonTest, TheFirstConfirmedPullCyclePullsSettingsAndTheTableBeforeTheMessages) {
-    sign_in();
+TEST_F(DaemonTest, PullCyclesRunAfterTheInitialIntervalAndThenEveryIntervalEachStamped) {
     settings().set_scan_interval(3600 * second);
     settings().set_pull_initial_interval(30 * second);
     settings().set_pull_interval(300 * second);
     started();
+    EXPECT_EQ(settings().get_last_pull_time(), 0);
     advance(30 * second);
-    settle("pull_messages", 1);
-    advance(300 * second);
-    settle("pull_messages", 2);
+    settle("pull_cycle", 1);
+    EXPECT_EQ(settings().get_last_pull_time(), noon + 730 * millisecond + 30 * second);
+    advance(300 * second - 1);
+    EXPECT_EQ(events.count("pull_cycle"), 1u);
+    advance(1);
+    settle("pull_cycle", 2);
+    EXPECT_EQ(settings().get_last_pull_time(), noon + 730 * millisecond + 330 * second);
     std::vector<std::string> pulls_only;
     for (const std::string& entry : events.entries()) {
         if (entry != "scan" && entry != "shove") pulls_only.push_back(entry);
     }
-    const std::vector<std::string> expected = {
-        "update_idle_activity_list", "pull_and_queue_user_global_state",
-        "upload_strict_focus", "pull_config", "update_browser_support", "pull_messages",
-        "upload_strict_focus", "pull_messages"};
+    const std::vector<std::string> expected = {"update_idle_activity_list", "pull_and_queue_user_global_state",
+                                               "pull_cycle", "pull_cycle"};
     EXPECT_EQ(pulls_only, expected);
-    const std::string log = guard.log_text();
-    EXPECT_NE(log.find(":128:[daemon] getting initial config \n"), std::string::npos);
-    EXPECT_NE(log.find(":128:[daemon] It has been more than 6 hours since the last browser_support pull. Re-pulling\n"),
-              std::string::npos);
-    EXPECT_EQ(under_test->last_browser_support_pull.load(), noon + 730 * millisecond + 30 * second);
-}
-
-TEST_F(DaemonTest, TheBrowserSupportTableIsPulledAgainAfterSixHoursAndOneSecond) {
-    sign_in();
-    settings().set_scan_interval(24 * 3600 * second);
-    settings().set_pull_initial_interval(0);
-    settings().set_pull_interval(3600 * second);
-    started();
-    settle("pull_messages", 1);
-    for (std::size_t hour = 1; hour <= 6; ++hour) {
-        advance(3600 * second);
-        settle("pull_messages", hour + 1);
-    }
-    EXPECT_EQ(events.count("update_browser_support"), 1u) << "6 hours after the first pull is not enough";
-    // A cycle 1 s later is 6 h and 1 s after the first pull.
-    settings().set_pull_interval(second);
-    under_test->wake_pulling();
-    settle("pull_messages", 8);
-    EXPECT_EQ(events.count("update_browser_support"), 1u);
-    advance(second);
-    settle("pull_messages", 9);
-    EXPECT_EQ(events.count("update_browser_support"), 2u);
-    EXPECT_EQ(events.count("pull_config"), 1u);
-}
-
-TEST_F(DaemonTest, AnUnconfirmedSignInSkipsTheCycleButStampsIt) {
-    settings().set_scan_interval(3600 * second);
-    settings().set_pull_initial_interval(second);
-    started();
-    EXPECT_EQ(settings().get_last_pull_time(), 0);
-    advance(second);
-    // The stamp is the only trace of the cycle.
-    for (int spin = 0; spin < 20000000 && settings().get_last_pull_time() == 0; ++spin) std::this_thread::yield();
-    EXPECT_EQ(settings().get_last_pull_time(), noon + 730 * millisecond + second);
-    EXPECT_EQ(events.count("upload_strict_focus"), 0u);
-    EXPECT_EQ(events.count("pull_messages"), 0u);
 }
 
 TEST_F(DaemonTest, WakingThePullingThreadStartsACycleAtOnceAndTheNextWaitIsAFullInterval) {
@@ -496,13 +457,13 @@ TEST_F(DaemonTest, WakingThePullingThreadStartsACycleAtOnceAndTheNextWaitIsAFull
     settings().set_scan_interval(3600 * second);
     started();
     under_test->wake_pulling();  // during the initial 30 s
-    settle("pull_messages", 1);
+    settle("pull_cycle", 1);
     under_test->wake_pulling();
-    settle("pull_messages", 2);
+    settle("pull_cycle", 2);
     advance(300 * second - 1);
-    EXPECT_EQ(events.count("pull_messages"), 2u);
+    EXPECT_EQ(events.count("pull_cycle"), 2u);
     advance(1);
-    settle("pull_messages", 3);
+    settle("pull_cycle", 3);
 }
 
 TEST_F(DaemonTest, ElevenFailedPullCyclesEndThePullingThreadOnly) {
@@ -511,9 +472,9 @@ TEST_F(DaemonTest, ElevenFailedPullCyclesEndThePullingThreadOnly) {
     settings().set_pull_initial_interval(0);
     pulls.throw_times(11, throw_runtime_error);
     make().start();
-    ASSERT_TRUE(events.await("upload_strict_focus", 11));
+    ASSERT_TRUE(events.await("pull_cycle", 11));
     ASSERT_TRUE(under_test->pulling_slot.join_within(20s));
-    EXPECT_EQ(events.count("pull_messages"), 0u);
+    EXPECT_EQ(events.count("pull_cycle"), 11u);
     EXPECT_EQ(under_test->running.load(), 1);
     EXPECT_NE(guard.log_text().find(":2:daemon:continuous_pulling] Error count too high, stopping thread.\n"),
               std::string::npos);
@@ -632,6 +593,20 @@ TEST_F(DaemonTest, AThreadStuckInAPassIsLeftBehindAfterTheLimitAndTheStopGoesOn)
 namespace wl {
 namespace tests {
 namespace {
+
+TEST_F(DaemonTest, TheStopAndTheRowsWrittenAtExitAreShownOnTheConsole) {
+    daemon& made = started();
+    made.stop();
+    made.stop();  // once only
+    logger::log(made.activities(), "a,1.0,,t,,2026-03-02 12:00:00,2026-03-02 12:00:01,,,,,\r\n");
+    logger::log(made.activities(), "b,1.0,,t,,2026-03-02 12:00:01,2026-03-02 12:00:02,,,,,\r\n");
+    made.write_pending_rows_at_exit();
+    made.write_pending_rows_at_exit();
+    EXPECT_EQ(console.lines(), (std::vector<std::string>{"Stopping: the scanning, pushing and pulling threads end",
+                                                         "Stopped: 2 rows written for the next upload",
+                                                         "Stopped: 0 rows written for the next upload"}));
+    EXPECT_EQ(made.activities().pending_rows(), 0u);
+}
 
 TEST_F(DaemonTest, AnExtensionServerThatDoesNotStartIsLoggedAndNotGivenBack) {
     int stops = 0;

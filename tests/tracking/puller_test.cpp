@@ -12,6 +12,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -356,6 +358,41 @@ TEST_F(PullerTest, APendingLocalStrictFocusWinsOverTheServerAndLogsNoChange) {
     EXPECT_EQ(sent[0].json_body(), (json{{"setting_id", 600}, {"setting_value", false}}));
     EXPECT_EQ(sent[0].header("Authorization"), "Bearer: data-key-1");
     EXPECT_TRUE(logged("[puller::upload_strict_focus] Sent Strict Focus on"));
+}
+
+TEST_F(PullerTest, APendingLocalStrictFocusOffAlsoWinsOverTheServer) {
+    settings->set_strict_focus(false);
+    settings->set_strict_focus_upload(0);
+    mock().script("POST", "/config", mock_reply::json({{"config", {{"strict_focus", true}}}}));
+    pull.pull_config();
+    EXPECT_FALSE(settings->get_strict_focus());
+    EXPECT_EQ(settings->get_strict_focus_upload(), 0);
+    EXPECT_EQ(settings_file().value("strict_focus", true), false);
+    EXPECT_FALSE(logged("Strict Focus changed on the server"));
+}
+
+TEST_F(PullerTest, AChangeMadeWhileTheUploadRunsStaysPendingForTheNextCycle) {
+    settings->set_strict_focus(true);
+    settings->set_strict_focus_upload(1);
+    mock_reply held = mock_reply::json(json::object());
+    held.hold = true;
+    mock().script("POST", user_settings_path, held);
+    std::thread uploading([&] { pull.upload_strict_focus(); });
+    // The user switches Strict Focus off while "on" is on its way.
+    for (int spin = 0; spin < 2000 && count("POST", user_settings_path) == 0; ++spin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settings->set_strict_focus(false);
+    settings->set_strict_focus_upload(0);
+    mock().release();
+    uploading.join();
+    EXPECT_EQ(settings->get_strict_focus_upload(), 0) << "the later change is still to be sent";
+
+    mock().reset();
+    pull.upload_strict_focus();
+    const auto sent = mock().requests("POST", user_settings_path);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].json_body(), (json{{"setting_id", 600}, {"setting_value", true}}));
+    EXPECT_EQ(settings->get_strict_focus_upload(), -1);
 }
 
 TEST_F(PullerTest, StrictFocusChangedOnTheServerIsLoggedAndToldToThePage) {

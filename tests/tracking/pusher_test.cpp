@@ -25,6 +25,7 @@
 #include "support/fake_sign_in.h"
 #include "support/network_fixture.h"
 #include "support/fakes/fake_clock.h"
+#include "support/fakes/fake_file_reads.h"
 #include "support/installed.h"
 #include "platform/files.h"
 #include "support/fakes/fake_time_zone.h"
@@ -474,6 +475,18 @@ TEST_F(PusherTest, UnreadableFileIsKeptAndThePassGoesOn) {
     EXPECT_FALSE(exists(in_activities(uuid_b + ".wlg")));
     EXPECT_TRUE(logged("[pusher:shove] Unable to read the activity file"));
     EXPECT_EQ("Successfully sent data at 2020-Feb-14 01:23:45", settings->get_status_text());
+}
+
+TEST_F(PusherTest, AFileThatReadsShortOnAnySystemIsKeptAndNotUploaded) {
+    installed<fake_file_reads> reads;
+    activity_file(uuid_b + ".wlg", "readable");
+    activity_file(uuid_a + ".wlc", std::string(4096, 'r'));
+    reads.read_short(uuid_a + ".wlc", 4096, std::string(100, 'r'));
+    push.shove();
+
+    EXPECT_EQ((std::vector<std::string>{uuid_b}), upload_ids());
+    EXPECT_TRUE(exists(in_activities(uuid_a + ".wlc")));
+    EXPECT_TRUE(logged("read short (100 of 4096 bytes)")) << log_text();
 }
 
 #if !defined(_WIN32)

@@ -91,6 +91,20 @@ TEST_F(ScannerBlockPageTest, ABlockedApplicationGetsItsPageOncePerRecordStartAnd
     EXPECT_EQ(manager->pending_rows(), 2u);  // the game's and the notes' records
 }
 
+TEST_F(ScannerBlockPageTest, AnApplicationWhoseNameIsEmptyGetsItsPageWhenItIsBlocked) {
+    mock().script("POST", "/api/block_list",
+                  mock_reply::json({{"blocking_enabled", true},
+                                    {"block_apps", true},
+                                    {"block_list", {""}},
+                                    {"extended_domain_list", nlohmann::json::array()}}));
+    focus.refreshBlockList();
+    focus.wait_for(FocusManager::operation::refresh);
+    ASSERT_TRUE(focus.shouldBlockApp(""));
+    scan_window(9, ".exe", "untitled");  // the name without its ending is empty
+    EXPECT_EQ(scanning->state().record().application_name, "");
+    EXPECT_EQ(opened(), std::vector<std::string>{blocked_app_page_url("")});
+}
+
 }  // namespace
 }  // namespace tests
 }  // namespace wl

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,14 +23,18 @@
 #include "WLCore/filesystem.h"
 #include "WLCore/folders.h"
 #include "WLCore/wl_time.h"
+#include "WLCore/wl_utf8.h"
 #include "support/config_guard.h"
 #include "support/fakes/fake_clock.h"
 #include "support/installed.h"
 #include "support/fakes/fake_foreground_window.h"
 #include "support/fakes/fake_idle.h"
+#include "support/fakes/fake_known_folders.h"
+#include "support/temp_folder.h"
 #include "support/gzip_inflate.h"
 #include "support/time_zone_guard.h"
 #include "tracking/activities_manager.h"
+#include "tracking/block_list_view.h"
 #include "tracking/extended_info_grabber.h"
 #include "tracking/extended_info_grabber_factory.h"
 #include "tracking/focus_manager.h"
@@ -108,6 +114,40 @@ private:
     const std::string& address_;
 };
 
+// The platform's grabber over the scripted window, with reads that can be
+// made to fail as a back end's can: the next `failing_*` reads of each kind
+// throw. Counts the title reads.
+class faulty_grabber : public wl::windows_grabber {
+public:
+    using windows_grabber::windows_grabber;
+
+    std::string active_process_id() override {
+        if (take(failing_process_ids)) throw std::runtime_error("process id refused");
+        return windows_grabber::active_process_id();
+    }
+    std::string active_process_name() override {
+        if (take(failing_process_names)) throw std::runtime_error("process name refused");
+        return windows_grabber::active_process_name();
+    }
+    std::string active_window_title() override {
+        ++title_reads;
+        if (take(failing_titles)) throw std::runtime_error("title refused");
+        return windows_grabber::active_window_title();
+    }
+
+    int failing_process_ids = 0;
+    int failing_process_names = 0;
+    int failing_titles = 0;
+    int title_reads = 0;
+
+private:
+    static bool take(int& failing) {
+        if (failing <= 0) return false;
+        --failing;
+        return true;
+    }
+};
+
 // Drives one scanner through sample lines, with the fake clock, the fake idle
 // time and the scripted window in front, and collects the rows it hands to
 // the logger. The clock, the idle time and the window are the fixture's.
@@ -119,10 +159,7 @@ public:
           idle_(idle),
           front_(front),
           manager_(std::make_shared<wl::activities_manager>()),
-          scanner_(std::make_unique<wl::scanner>(
-              manager_, std::make_unique<wl::windows_grabber>(
-                            wl::config::instance(),
-                            std::make_unique<scripted_factory>(wl::config::instance(), address_)))) {}
+          scanner_(make_scanner()) {}
 
     void run(const std::vector<sample_line>& lines) {
         for (const sample_line& line : lines) scan(line);
@@ -148,9 +185,17 @@ public:
     const wl::scan_step& step() const { return scanner_->state(); }
     wl::scanner& scanner() { return *scanner_; }
     wl::activities_manager& manager() { return *manager_; }
+    faulty_grabber& grabber() { return *grabber_; }
     std::string& address() { return address_; }
 
 private:
+    std::unique_ptr<wl::scanner> make_scanner() {
+        auto made = std::make_unique<faulty_grabber>(wl::config::instance(),
+                                                     std::make_unique<scripted_factory>(wl::config::instance(), address_));
+        grabber_ = made.get();
+        return std::make_unique<wl::scanner>(manager_, std::move(made));
+    }
+
     std::uint32_t pid_of(const sample_line& line) {
         if (!line.pid.empty()) return static_cast<std::uint32_t>(std::stoul(line.pid));
         auto found = pids_.find(line.process);
@@ -163,6 +208,7 @@ private:
     wl::tests::foreground_window_driver& front_;
     std::string address_;
     std::shared_ptr<wl::activities_manager> manager_;
+    faulty_grabber* grabber_ = nullptr;
     std::unique_ptr<wl::scanner> scanner_;
     std::map<std::string, std::uint32_t> pids_;
 };
@@ -206,14 +252,26 @@ protected:
 
 // ---- Clock skew ----
 
-TEST_F(ScannerTest, FirstScanLogsTheSkewAndTheInvalidEndAndWritesNothing) {
+TEST_F(ScannerTest, TheFirstScanReportsNoSkewAndNoFailure) {
     EXPECT_TRUE(run({{s(0), 0, "chrome.exe", "Inbox"}}).empty());
     EXPECT_TRUE(harness_.record_open());
+    // There was no scan before to be skewed from, and nothing failed.
+    EXPECT_EQ(guard_.log_text(), "");
+
+    // A real skew later, with nothing open, completes nothing and fails nothing.
+    run({{s(1), 400, "chrome.exe", "Inbox"}, {s(100), 400, "chrome.exe", "Inbox"}});
     const std::string log = guard_.log_text();
     EXPECT_NE(log.find(":8:[scanner:scan] System clock skewed, completing record."), std::string::npos) << log;
-    EXPECT_NE(log.find(":2:[scanner:scan] We've had a skew but our completed time is invalid, what should we do?."),
-              std::string::npos)
-        << log;
+    EXPECT_EQ(log.find(":2:"), std::string::npos) << log;
+}
+
+TEST_F(ScannerTest, ARecordOpenWhileSignedOutEndsAtItsLastSignedInScan) {
+    run({{s(0), 0, "code.exe", "main.cpp"}, {s(1), 0, "code.exe", "main.cpp"}, {s(5), 0, "code.exe", "main.cpp"}});
+    settings().set_account_key("");
+    run({{s(6), 0, "code.exe", "main.cpp"}, {s(60), 0, "slack.exe", "general"}});
+    EXPECT_TRUE(harness_.rows().empty());
+    settings().set_account_key("account-key");
+    EXPECT_EQ(run({{s(100), 0, "code.exe", "main.cpp"}}), rows({{"code", "main.cpp", "", s(0), s(5)}}));
 }
 
 TEST_F(ScannerTest, ClockSkewEndsTheRecordWithThePreviousScansTime) {
@@ -619,6 +677,150 @@ TEST_F(ScannerTest, TheOpenRecordIsHandedToTheLoggerWhenTheScannerStops) {
     at_exit.run({{s(10), 0, "code.exe", "main.cpp"}, {s(12), 0, "code.exe", "main.cpp"}});
     at_exit.stop();
     EXPECT_EQ(at_exit.rows(), rows({{"code", "main.cpp", "", s(10), s(12)}}));
+}
+
+// ---- Rows that cannot be handed over ----
+
+TEST_F(ScannerTest, ARowThatCannotBeBuiltIsDroppedAndTheNextRecordsGoOn) {
+    run({{s(0), 0, "code.exe", "main.cpp"}, {s(2), 0, "code.exe", "main.cpp"}});
+    // The times of the row cannot be written: that record is given up.
+    zone_.refuse_with(EOVERFLOW);
+    EXPECT_NO_THROW(harness_.scan({s(3), 0, "slack.exe", "general"}));
+    zone_.refuse_with(0);
+    EXPECT_TRUE(harness_.rows().empty());
+    const std::string log = guard_.log_text();
+    EXPECT_NE(log.find(":2:[scanner::complete_record] Caught std::exception: localtime failed... _activity_entry info:\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(":2:    window_title: main.cpp\n"), std::string::npos);
+    EXPECT_NE(log.find(":2:    process_name: code.exe\n"), std::string::npos);
+    EXPECT_NE(log.find(":2:  this entry has been thrown away to protect the integrity of the remaining data.\n"),
+              std::string::npos);
+    // The record of the window that came to the front is kept.
+    EXPECT_EQ(run({{s(5), 0, "code.exe", "main.cpp"}}), rows({{"slack", "general", "", s(3), s(5)}}));
+
+    // A split whose row cannot be built gives up the record too: it does
+    // not go on as if its first part had been written.
+    settings().set_partial_scanning_enabled(true);
+    std::vector<sample_line> minute;
+    steady(minute, s(10), s(70), s(1), "notes.exe", "todo");
+    const std::size_t before = run(minute).size();
+    EXPECT_TRUE(harness_.record_open());
+    EXPECT_EQ(harness_.step().record().started, start_utc + s(10)) << "not split yet";
+    zone_.refuse_with(EOVERFLOW);
+    harness_.scan({s(71), 0, "notes.exe", "todo"});  // a minute: split
+    zone_.refuse_with(0);
+    EXPECT_FALSE(harness_.record_open());
+    EXPECT_EQ(harness_.rows().size(), before);
+}
+
+TEST_F(ScannerTest, ARowWhoseFullBatchCannotBeWrittenStaysPendingAndScanningGoesOn) {
+    for (std::size_t i = 1; i < wl::logger::full_log_rows; ++i) wl::logger::log(harness_.manager(), "earlier\r\n");
+    run({{s(0), 0, "code.exe", "main.cpp"}});
+    {
+        // The activities folder cannot be made: the data folder is a file.
+        wl::tests::temp_folder elsewhere;
+        elsewhere.write_file("Wendlow", "not a folder");
+        wl::tests::installed<wl::tests::fake_known_folders> folders(wl::to_wstr(elsewhere.path()));
+        EXPECT_NO_THROW(harness_.scan({s(2), 0, "slack.exe", "general"}));
+    }
+    EXPECT_EQ(harness_.manager().pending_rows(), wl::logger::full_log_rows);
+    EXPECT_EQ(harness_.rows().back(), row_text({"code", "main.cpp", "", s(0), s(2)}));
+    const std::string log = guard_.log_text();
+    EXPECT_NE(log.find(":2:[scanner::complete_record] Caught std::exception: "), std::string::npos) << log;
+    EXPECT_NE(log.find(":2:  the row stays with the pending rows for the next write.\n"), std::string::npos);
+    // The next write takes every row.
+    run({{s(4), 0, "code.exe", "main.cpp"}});
+    wl::logger::write_current_log_to_disk(harness_.manager());
+    EXPECT_EQ(harness_.manager().pending_rows(), 0u);
+}
+
+// ---- Reads that fail ----
+
+TEST_F(ScannerTest, ATitleThatCannotBeReadGivesAnEmptyTitleAndTheRecordStartsAtOnce) {
+    harness_.grabber().failing_titles = 1;
+    EXPECT_NO_THROW(harness_.scan({s(0), 0, "word.exe", "Report"}));
+    EXPECT_TRUE(harness_.record_open());
+    EXPECT_EQ(harness_.step().current_window_title(), "");
+    EXPECT_EQ(harness_.step().last_scan_time(), start_utc);
+    EXPECT_NE(guard_.log_text().find(
+                  ":2:[scanner:start_record] Caught std::exception grabbing window_title: title refused\n"),
+              std::string::npos);
+    // Read again, the title differs from the empty one: a record of its own.
+    EXPECT_EQ(run({{s(3), 0, "word.exe", "Report"}, {s(6), 0, "slack.exe", "general"}}),
+              rows({{"word", "", "", s(0), s(3)}, {"word", "Report", "", s(3), s(6)}}));
+}
+
+TEST_F(ScannerTest, AProcessThatCannotBeReadEndsOnlyThatStartWhichKeepsItsTime) {
+    // Idle beyond the threshold: the pending start runs without a focus
+    // test, so its own reads are the scan's first.
+    for (int* failing : {&harness_.grabber().failing_process_ids, &harness_.grabber().failing_process_names}) {
+        *failing = 1;
+        EXPECT_NO_THROW(harness_.scan({s(0), 400, "word.exe", "Report"}));
+        EXPECT_TRUE(harness_.step().start_pending());
+        EXPECT_FALSE(harness_.record_open());
+        EXPECT_EQ(harness_.step().last_scan_time(), start_utc);
+    }
+    const std::string log = guard_.log_text();
+    EXPECT_NE(log.find(":2:[scanner:start_record] Caught std::exception grabbing process_id: process id refused\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(":2:[scanner:start_record] Caught std::exception grabbing process_name: process name refused\n"),
+              std::string::npos)
+        << log;
+    // The next scan starts the record, from the time the start was first tried.
+    EXPECT_EQ(run({{s(1), 0, "word.exe", "Report"}, {s(4), 0, "slack.exe", "general"}}),
+              rows({{"word", "Report", "", s(0), s(4)}}));
+}
+
+TEST_F(ScannerTest, TheProductsOwnWindowsTitleIsNeverRead) {
+    harness_.grabber().failing_titles = 1000;
+    EXPECT_NO_THROW(run({{s(0), 0, "Wendlow.exe", "Assistant"}, {s(1), 0, "Wendlow.exe", "Settings"},
+                         {s(2), 0, "baretail.exe", "log.txt"}, {s(3), 0, "wendlow.exe", "x"}}));
+    EXPECT_EQ(harness_.grabber().title_reads, 0);
+    EXPECT_EQ(harness_.rows(), rows({{"Wendlow", "Wendlow", "", s(0), s(2)}, {"baretail", "BareTail", "", s(2), s(3)}}));
+}
+
+// A block list whose reading fails, as the unblock rule meets it.
+class failing_block_list : public wl::block_list_view {
+public:
+    using service = wl::block_list_view;
+    bool blocking_applies() override { return true; }
+    std::vector<std::string> block_list() override { throw std::runtime_error("block list unreadable"); }
+    void set_block_list(const std::vector<std::string>&) override {}
+    void clear_block_lists() override {}
+};
+
+TEST_F(ScannerTest, AFailedUnblockRuleEmptiesTheTitle) {
+    wl::tests::installed<failing_block_list> broken;
+    harness_.scan({s(0), 0, "chrome.exe", "News - Wendlow Unblock: all"});
+    EXPECT_TRUE(harness_.record_open());
+    EXPECT_EQ(harness_.step().current_window_title(), "");
+    EXPECT_EQ(harness_.step().record().window_title, "");
+    EXPECT_EQ(settings().get_current_window_title(), "");
+    EXPECT_NE(guard_.log_text().find(
+                  ":2:[scanner:start_record] Caught std::exception grabbing window_title: block list unreadable\n"),
+              std::string::npos);
+}
+
+TEST_F(ScannerTest, BrokenTextsOfOtherProgramsAreRepairedEverywhereTheyGo) {
+    const std::string cut = "\xE2\x82";  // a character cut off
+    const std::string nul(1, '\0');
+    const std::string fixed = wl::utf8_sanitize(cut);
+    ASSERT_NE(fixed, cut);
+    harness_.scan({s(0), 0, "ed" + cut + "it.exe", "Re" + nul + "port" + cut});
+    const wl::activity_entry& record = harness_.step().record();
+    EXPECT_EQ(record.process_name, "ed" + fixed + "it.exe");
+    EXPECT_EQ(record.application_name, "ed" + fixed + "it");
+    EXPECT_EQ(record.window_title, "Report" + fixed);
+    EXPECT_EQ(settings().get_current_process_name(), record.process_name);
+    EXPECT_EQ(settings().get_current_window_title(), record.window_title);
+    EXPECT_EQ(wl::published_application_name(), record.application_name);
+
+    // A browser's address.
+    harness_.scan({s(1), 0, "chrome.exe", "News", "https://x.example/" + cut + nul});
+    EXPECT_EQ(harness_.step().record().extended_info, "https://x.example/" + fixed);
+    EXPECT_EQ(settings().get_current_url(), "https://x.example/" + fixed);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ protected:
         paths.set_executable_path(platform::system_executable_path());
         windows_system::installer_channel = 0;
         windows_system::update_admin_alert_shown = false;
+        windows_system::unchecked_update_logged = false;
         process.set_folder_identity(to_wstr(program_folder()), 1);
         process.set_folder_identity(u"C:\\Program Files\\Wendlow", 1);
         mock().script("GET", "/installers/WendlowInstaller_X.exe", tests::mock_reply::text("MZ release", 200,
@@ -80,6 +81,8 @@ TEST_F(UpdateInstallerTest, APerUserCopyGetsTheReleaseInstallerInANewFileOfItsOw
     EXPECT_TRUE(start.existed);
     EXPECT_EQ(start.bytes, "MZ release");
     EXPECT_EQ(start.expected_signer, windows_system::installer_signer());
+    // Only an installer of the configured signer may start: there is one.
+    EXPECT_FALSE(start.expected_signer.empty());
     const std::string name = filesystem::file_name_part(start.installer);
     EXPECT_EQ(name.rfind("WendlowInstaller_X-", 0), 0u) << name;
     EXPECT_NE(name, "WendlowInstaller_X.exe") << "never the fixed, guessable name";
@@ -122,6 +125,30 @@ TEST_F(UpdateInstallerTest, ARefusedInstallerIsDeletedAndLogged) {
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_FALSE(filesystem::file_exists(starts[0].installer));
     EXPECT_TRUE(logged("[windows_system:get_update] The installer was refused and deleted: the installer is not signed"));
+}
+
+TEST_F(UpdateInstallerTest, WhereNoInstallerCanBeCheckedNoneIsDownloadedAndThatIsSaidOnce) {
+    process.set_installers_unchecked("installer signatures cannot be verified on this system");
+    windows_system::get_update();
+    windows_system::installer_channel = 1;
+    windows_system::get_update();
+    EXPECT_TRUE(mock().requests().empty());
+    EXPECT_TRUE(process.starts().empty());
+    EXPECT_TRUE(filesystem::list_directory(temporary.path()).empty());
+    const std::string line =
+        ":2:[windows_system:get_update] No installer is downloaded: installer signatures cannot be verified on this "
+        "system\n";
+    const std::string log = log_text();
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "said once";
+}
+
+TEST(LinuxInstallerCheckTest, TheLinuxSystemSaysItCannotCheckInstallers) {
+#if defined(_WIN32)
+    EXPECT_EQ(platform::service_slot<platform::process_service>::system().why_installers_cannot_be_checked(), "");
+#else
+    EXPECT_NE(platform::service_slot<platform::process_service>::system().why_installers_cannot_be_checked(), "");
+#endif
 }
 
 TEST_F(UpdateInstallerTest, AFailedDownloadStartsNothingAndLeavesNoFile) {

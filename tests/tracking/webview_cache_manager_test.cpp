@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "WLCore/filesystem.h"
 #include "WLCore/folders.h"
+#include "network/request.h"
 #include "support/network_fixture.h"
 #include "support/recording_ui.h"
 #include "support/temp_folder.h"
@@ -114,5 +123,54 @@ TEST_F(WebviewCacheManagerTest, InstallWritesOnlyWhatIsMissingAndResetRestoresTh
     EXPECT_EQ(read(font_path()), "a font of its own") << "reset leaves the font";
     EXPECT_TRUE(mock().requests().empty()) << "neither makes a web call";
 }
+
+TEST_F(WebviewCacheManagerTest, AtStartTheDownloadGetsAnOrdinaryCallsLimitAndOnAWorkerASlowLinesOne) {
+    // An ordinary call may take a second here; the page stalls for longer.
+    network::request_limits ordinary = network::current_request_limits();
+    ordinary.total_time = std::chrono::milliseconds(1000);
+    const tests::scoped_request_limits shortened(ordinary);
+    tests::mock_reply slow = tests::mock_reply::text("<!doctype html><title>new</title>" + std::string(2000, ' '));
+    slow.stall_after_bytes = 100;
+    slow.stall_seconds = 2.5;
+    mock().script("GET", "/qk_client", slow);
+    write(page_path(), "old page");
+
+    EXPECT_FALSE(WebviewCacheManager::refreshLocalAssistantCache(WebviewCacheManager::download_limit::ordinary_call));
+    EXPECT_EQ(read(page_path()), "old page");
+    EXPECT_EQ(reloads(), 0);
+
+    EXPECT_TRUE(WebviewCacheManager::refreshLocalAssistantCache());
+    EXPECT_EQ(read(page_path()).compare(0, 33, "<!doctype html><title>new</title>"), 0);
+    EXPECT_EQ(reloads(), 1);
+}
+
+#if defined(__linux__)
+TEST_F(WebviewCacheManagerTest, TheNewPageReplacesTheOldInOneStepSoThereIsAlwaysAPage) {
+    write(page_path(), "old page");
+    // What happens to the page's name while the refresh runs.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, assistant_cache_folder().c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO), 0);
+    ASSERT_TRUE(WebviewCacheManager::refreshLocalAssistantCache());
+    std::vector<std::string> seen;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got = ::read(watch, buffer, sizeof buffer); got > 0; got = ::read(watch, buffer, sizeof buffer)) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            const std::string name = event->len ? event->name : "";
+            if (event->mask & IN_DELETE) seen.push_back("deleted " + name);
+            if (event->mask & IN_MOVED_FROM) seen.push_back("moved from " + name);
+            if (event->mask & IN_MOVED_TO) seen.push_back("moved to " + name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    // The old page's name is never let go: the new page is moved over it.
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "deleted wlx.html"), 0) << testing::PrintToString(seen);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "moved from wlx.html"), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), "moved to wlx.html");
+}
+#endif
 
 }  // namespace

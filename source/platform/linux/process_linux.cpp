@@ -21,10 +21,14 @@ public:
 
     // There is no way to check a Windows installer's signature here, so no
     // installer is ever started on Linux.
+    std::string why_installers_cannot_be_checked() override {
+        return "installer signatures cannot be verified on this system";
+    }
+
     installer_start start_installer(const wide_string&, const wide_string&, const std::string&) override {
         installer_start refusal;
         refusal.result = installer_start::outcome::refused;
-        refusal.reason = "installer signatures cannot be verified on this system";
+        refusal.reason = why_installers_cannot_be_checked();
         return refusal;
     }
     installer_run run_installer(const wide_string& installer, const wide_string& command_line,

@@ -15,6 +15,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/foreground_window.h"
 
@@ -38,6 +40,12 @@ public:
     virtual void clear_samples() = 0;
     // How many looks at the window in front were taken.
     virtual std::size_t looks_taken() const = 0;
+    // The processes of the windows below a window of the process, in
+    // enumeration order (a window host's content).
+    virtual void set_descendant_processes(std::uint32_t process_id, const std::vector<std::uint32_t>& processes) = 0;
+    // What the process-status functions read for a process other than the
+    // one in front (a window host's content).
+    virtual void set_process_files(std::uint32_t process_id, const std::string& name, const std::string& path) = 0;
     // The name the process query gives (empty: it finds none).
     virtual void set_queried_name(const std::string& name) = 0;
     virtual void set_user_name(const std::string& name) = 0;
@@ -75,9 +83,24 @@ public:
         result.process_name = front.process_name;
         result.process_path = front.process_path;
         result.window_title = front.window_title;
+        result.window = ++windows_;
+        window_processes_[result.window] = front.process_id;
         versions_[front.process_path] = front.version;
         if (queue_.size() > 1) queue_.pop_front();
         return result;
+    }
+    std::vector<std::uint32_t> descendant_processes(std::uintptr_t window) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto window_process = window_processes_.find(window);
+        if (window_process == window_processes_.end()) return {};
+        const auto found = descendants_.find(window_process->second);
+        return found == descendants_.end() ? std::vector<std::uint32_t>() : found->second;
+    }
+    platform::process_files files_of_process(std::uint32_t process_id) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto found = process_files_.find(process_id);
+        if (found == process_files_.end()) return {};
+        return {found->second.first, found->second.second, {}};
     }
     platform::noted_text process_by_query(std::uint32_t, bool path_wanted) override {
         std::lock_guard<std::mutex> guard(lock_);
@@ -115,6 +138,14 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         return looks_;
     }
+    void set_descendant_processes(std::uint32_t process_id, const std::vector<std::uint32_t>& processes) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        descendants_[process_id] = processes;
+    }
+    void set_process_files(std::uint32_t process_id, const std::string& name, const std::string& path) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        process_files_[process_id] = {name, path};
+    }
     void set_queried_name(const std::string& name) override {
         std::lock_guard<std::mutex> guard(lock_);
         queried_name_ = name;
@@ -146,6 +177,11 @@ private:
     // The version of every executable seen, by its path.
     std::map<std::string, std::string> versions_;
     std::size_t looks_ = 0;
+    // Each look is a window of its own.
+    std::uintptr_t windows_ = 0;
+    std::map<std::uintptr_t, std::uint32_t> window_processes_;
+    std::map<std::uint32_t, std::vector<std::uint32_t>> descendants_;
+    std::map<std::uint32_t, std::pair<std::string, std::string>> process_files_;
     std::string queried_name_;
     std::string user_name_;
     std::string computer_name_;

@@ -40,6 +40,11 @@ public:
 
     bool can_install_for_all_users() override { return can_install_for_all_users_; }
 
+    std::string why_installers_cannot_be_checked() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return unchecked_;
+    }
+
     bool same_folder(const wide_string& first, const wide_string& second) override {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto a = identities_.find(first);
@@ -61,6 +66,11 @@ public:
 
     // Driver.
     void set_can_install_for_all_users(bool can) { can_install_for_all_users_ = can; }
+    // Non-empty: installers cannot be checked here, for that reason.
+    void set_installers_unchecked(const std::string& reason) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        unchecked_ = reason;
+    }
     void set_folder_identity(const wide_string& path, int identity) {
         std::lock_guard<std::mutex> lock(mutex_);
         identities_[path] = identity;
@@ -99,6 +109,7 @@ private:
 
     bool can_install_for_all_users_ = true;
     std::atomic<std::uint32_t> exit_code_{0};
+    std::string unchecked_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool holding_ = false;
