@@ -8,8 +8,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 packages=(
   # native build
   cmake g++ make pkg-config
-  libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev libasio-dev libwebsocketpp-dev
-  libgtest-dev libssl-dev libx11-dev libxss-dev
+  zlib1g-dev nlohmann-json3-dev libasio-dev libwebsocketpp-dev
+  libgtest-dev libssl-dev libx11-dev libx11-xcb-dev libxss-dev
   # tests: the mock web service and its throw-away certificates
   python3 openssl
   # tests: the built-in Assistant page in a real browser
@@ -39,6 +39,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
   as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# libcurl for the Windows build is not packaged: build it once from Debian's
-# own source package and keep it.
+# libcurl is built once from Debian's own source package and kept: for the
+# Windows build it is not packaged, and Debian's own for Linux brings far more
+# into the process than the client uses.
+"$here/build-linux-curl.sh"
 "$here/build-windows-curl.sh"
