@@ -1,33 +1,24 @@
+// The user's idle time from the X screen-saver extension, asked on the
+// process's shared X connection (x_display.h): one round trip a question,
+// and a server that went away reads as "no idle information".
+
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/idle.h"
+#include "platform/linux/x_display.h"
 
 namespace wl {
 namespace platform {
 namespace {
 
-// Xlib is not set up for threads here, so one lock guards the connection.
-std::mutex display_lock;
-Display* display = nullptr;
+// Whether the extension is there, asked once per connection.
+std::uint64_t asked_generation = 0;
 bool extension_present = false;
-
-// Opens the display on first need; a failed open is tried again next time.
-bool open_display() {
-    if (display) return extension_present;
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return false;
-    display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    int event_base = 0;
-    int error_base = 0;
-    extension_present = XScreenSaverQueryExtension(display, &event_base, &error_base) != 0;
-    return extension_present;
-}
 
 }  // namespace
 
@@ -38,11 +29,21 @@ std::uint32_t system_tick_count() {
 }
 
 bool system_last_input_tick(std::uint32_t& tick) {
-    std::lock_guard<std::mutex> guard(display_lock);
-    if (!open_display()) return false;
+    x11::shared_display& shared = x11::shared_display::instance();
+    std::lock_guard<std::mutex> guard(shared.lock());
+    Display* display = shared.display();
+    if (!display) return false;
+    if (asked_generation != shared.generation()) {
+        int event_base = 0;
+        int error_base = 0;
+        extension_present = XScreenSaverQueryExtension(display, &event_base, &error_base) != 0;
+        if (shared.lost()) return false;
+        asked_generation = shared.generation();
+    }
+    if (!extension_present) return false;
     XScreenSaverInfo* info = XScreenSaverAllocInfo();
     if (!info) return false;
-    const bool known = XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) != 0;
+    const bool known = XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) != 0 && !shared.lost();
     const unsigned long idle_milliseconds = info->idle;
     XFree(info);
     if (!known) return false;
