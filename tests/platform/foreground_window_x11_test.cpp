@@ -265,10 +265,10 @@ TEST_F(ForegroundWindowX11Test, ChangesToTheWindowInFrontAreSeenWithoutAFocusCha
     } steps[] = {
         {"its title", [&] { set_utf8_name(window, "second"); }, 4242, "second"},
         {"its process", [&] { set_pid(window, 4343); }, 4343, "second"},
-        {"its old-style title alone", [&] {
-             XDeleteProperty(display_, window, atom("_NET_WM_NAME"));
-             set_wm_name(window, XA_STRING, "third");
-         }, 4343, "third"},
+        {"its old-style title under its new-style one", [&] { set_wm_name(window, XA_STRING, "behind"); }, 4343,
+         "second"},
+        {"its new-style title goes", [&] { XDeleteProperty(display_, window, atom("_NET_WM_NAME")); }, 4343, "behind"},
+        {"its old-style title alone", [&] { set_wm_name(window, XA_STRING, "third"); }, 4343, "third"},
         {"it becomes a modal dialog", [&] { set_modal_owner(window, owner); }, 4343, "Report"},
         {"its owner's title", [&] { set_utf8_name(owner, "Report 2"); }, 4343, "Report 2"},
         {"its owner loses its title", [&] { XDeleteProperty(display_, owner, atom("_NET_WM_NAME")); }, 4343, "third"},
