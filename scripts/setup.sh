@@ -9,7 +9,7 @@ packages=(
   # native build
   cmake g++ make pkg-config
   zlib1g-dev nlohmann-json3-dev libasio-dev libwebsocketpp-dev
-  libgtest-dev libssl-dev libx11-dev libx11-xcb-dev libxss-dev
+  libgtest-dev libssl-dev libx11-dev libxcb-screensaver0-dev
   # tests: the mock web service and its throw-away certificates
   python3 openssl
   # tests: the built-in Assistant page in a real browser
@@ -20,6 +20,10 @@ packages=(
   # the grabber benchmark (scripts/bench-grabber.sh): instruction counts, a
   # window manager that marks the active window, xprop for get-windows
   valgrind openbox x11-utils
+  # the idle benchmark (scripts/bench-idle.sh): its yardstick, a Python X
+  # client (which also brings a demo window to the front for
+  # scripts/local-service.sh), and the kernel's counts of CPU time
+  python3-xlib linux-perf
 )
 
 missing=()

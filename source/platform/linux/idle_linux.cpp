@@ -2,11 +2,12 @@
 // process's shared X connection (x_display.h): one round trip a question,
 // and a server that went away reads as "no idle information".
 
-#include <X11/Xlib.h>
-#include <X11/extensions/scrnsaver.h>
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/idle.h"
@@ -14,13 +15,6 @@
 
 namespace wl {
 namespace platform {
-namespace {
-
-// Whether the extension is there, asked once per connection.
-std::uint64_t asked_generation = 0;
-bool extension_present = false;
-
-}  // namespace
 
 std::uint32_t system_tick_count() {
     using namespace std::chrono;
@@ -31,23 +25,17 @@ std::uint32_t system_tick_count() {
 bool system_last_input_tick(std::uint32_t& tick) {
     x11::shared_display& shared = x11::shared_display::instance();
     std::lock_guard<std::mutex> guard(shared.lock());
-    Display* display = shared.display();
-    if (!display) return false;
-    if (asked_generation != shared.generation()) {
-        int event_base = 0;
-        int error_base = 0;
-        extension_present = XScreenSaverQueryExtension(display, &event_base, &error_base) != 0;
-        if (shared.lost()) return false;
-        asked_generation = shared.generation();
-    }
-    if (!extension_present) return false;
-    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    xcb_connection_t* connection = shared.connection();
+    if (!connection) return false;
+    // Asked of the server once per connection; xcb keeps the answer.
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_screensaver_id);
+    if (!extension || !extension->present) return false;
+    xcb_screensaver_query_info_reply_t* info = xcb_screensaver_query_info_reply(
+        connection, xcb_screensaver_query_info(connection, shared.root()), nullptr);
     if (!info) return false;
-    const bool known = XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) != 0 && !shared.lost();
-    const unsigned long idle_milliseconds = info->idle;
-    XFree(info);
-    if (!known) return false;
-    tick = system_tick_count() - static_cast<std::uint32_t>(idle_milliseconds);
+    const std::uint32_t idle_milliseconds = info->ms_since_user_input;
+    std::free(info);
+    tick = system_tick_count() - idle_milliseconds;
     return true;
 }
 

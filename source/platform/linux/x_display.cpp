@@ -1,6 +1,5 @@
 #include "platform/linux/x_display.h"
 
-#include <X11/Xlib-xcb.h>
 #include <fcntl.h>
 
 #include <cstdlib>
@@ -10,12 +9,11 @@ namespace platform {
 namespace x11 {
 namespace {
 
-// A request that failed reads as absent where its answer is used.
+// Xlib ends the process on a protocol error and on a lost connection unless
+// told otherwise: its display reads a failed request as absent, and a lost
+// connection only as lost.
 int drop_protocol_error(Display*, XErrorEvent*) { return 0; }
-
-// Called before the exit handler below; quiet, where Xlib's prints.
 int quiet_io_error(Display*) { return 0; }
-
 void mark_connection_lost(Display*, void* user_data) { static_cast<std::atomic<bool>*>(user_data)->store(true); }
 
 }  // namespace
@@ -27,34 +25,56 @@ shared_display& shared_display::instance() {
     return *display;
 }
 
-Display* shared_display::display() {
-    if (display_ && lost()) close();
-    if (display_) return display_;
+xcb_connection_t* shared_display::connection() {
+    if (connection_ && lost()) close();
+    if (connection_) return connection_;
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return nullptr;
-    XSetErrorHandler(drop_protocol_error);
-    XSetIOErrorHandler(quiet_io_error);
-    display_ = XOpenDisplay(nullptr);
-    if (!display_) return nullptr;
-    lost_.store(false);
-    XSetIOErrorExitHandler(display_, mark_connection_lost, &lost_);
-    connection_ = XGetXCBConnection(display_);
+    int screen_number = 0;
+    xcb_connection_t* opened = xcb_connect(nullptr, &screen_number);
+    if (xcb_connection_has_error(opened) != 0) {
+        xcb_disconnect(opened);
+        return nullptr;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(opened));
+    for (int index = 0; index < screen_number && screens.rem > 0; ++index) xcb_screen_next(&screens);
+    if (screens.rem == 0) {
+        xcb_disconnect(opened);
+        return nullptr;
+    }
     // The connection is not handed to a program this process starts.
-    fcntl(ConnectionNumber(display_), F_SETFD, FD_CLOEXEC);
+    fcntl(xcb_get_file_descriptor(opened), F_SETFD, FD_CLOEXEC);
+    connection_ = opened;
+    root_ = screens.data->root;
     ++generation_;
-    return display_;
-}
-
-bool shared_display::lost() const {
-    return lost_.load() || (connection_ && xcb_connection_has_error(connection_) != 0);
+    return connection_;
 }
 
 void shared_display::close() {
-    if (!display_) return;
-    XCloseDisplay(display_);
-    display_ = nullptr;
+    if (xlib_display_) {
+        XCloseDisplay(xlib_display_);
+        xlib_display_ = nullptr;
+    }
+    if (!connection_) return;
+    xcb_disconnect(connection_);
     connection_ = nullptr;
-    lost_.store(false);
+    root_ = XCB_NONE;
+}
+
+Display* shared_display::xlib_display() {
+    if (xlib_display_ && xlib_lost_.load()) {
+        XCloseDisplay(xlib_display_);
+        xlib_display_ = nullptr;
+    }
+    if (xlib_display_) return xlib_display_;
+    XSetErrorHandler(drop_protocol_error);
+    XSetIOErrorHandler(quiet_io_error);
+    xlib_display_ = XOpenDisplay(nullptr);
+    if (!xlib_display_) return nullptr;
+    xlib_lost_.store(false);
+    XSetIOErrorExitHandler(xlib_display_, mark_connection_lost, &xlib_lost_);
+    fcntl(ConnectionNumber(xlib_display_), F_SETFD, FD_CLOEXEC);
+    return xlib_display_;
 }
 
 }  // namespace x11

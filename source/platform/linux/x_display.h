@@ -1,21 +1,17 @@
 #pragma once
-// The process's one connection to the X server, shared by the services that
-// ask it something (the window in front, the user's idle time), so that a
-// scan's idle query and its look at the window in front travel on one
+// The process's one connection to the X server (xcb), shared by the services
+// that ask it something (the window in front, the user's idle time), so that
+// a scan's idle query and its look at the window in front travel on one
 // connection: the idle query's reply comes after every event the server sent
 // before it, so a look that follows it has seen what changed.
 //
-// Xlib is not set up for threads here: every use holds lock(). Requests
-// that want replies go through the connection's xcb side, so that several
-// can be in flight at once; events are read through Xlib, which owns the
-// event queue.
+// A connection that went away is only an error state of the connection
+// (nothing ends the process); the next use opens a new one, to whatever
+// server DISPLAY names then. Xlib is used for one thing only, the old
+// COMPOUND_TEXT title encoding, on a connection of its own that opens the
+// first time such a title comes.
 //
-// Xlib's own handlers end the process on a protocol error (a window that
-// closed between two requests) and on a lost connection (the server went
-// away). Both are replaced: protocol errors are dropped (each request that
-// wants an answer reads its own error), and a lost connection marks the
-// display lost; the next use opens a new connection, to whatever server
-// DISPLAY names then.
+// Every use holds lock().
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -35,30 +31,34 @@ public:
     // Held across every use of the connection.
     std::mutex& lock() { return lock_; }
 
-    // With the lock held: the open display, opened on first need from
+    // With the lock held: the open connection, opened on first need from
     // DISPLAY; nullptr without a display or when the server cannot be
     // reached. A connection found lost is closed and opened anew.
-    Display* display();
-    // With the lock held, after display() gave one.
-    xcb_connection_t* connection() const { return connection_; }
-    // With the lock held: whether the connection went away (noticed by Xlib
-    // or by xcb).
-    bool lost() const;
-    // With the lock held: closes the connection; the next display() opens a
-    // new one.
+    xcb_connection_t* connection();
+    // With the lock held, after connection() gave one: its screen's root.
+    xcb_window_t root() const { return root_; }
+    // With the lock held: whether the connection went away.
+    bool lost() const { return connection_ && xcb_connection_has_error(connection_) != 0; }
+    // With the lock held: closes the connection (and Xlib's); the next
+    // connection() opens a new one.
     void close();
     // Changes with every connection opened: what a service kept from an
     // earlier one (atoms, windows, answers) is void.
     std::uint64_t generation() const { return generation_; }
 
+    // With the lock held: Xlib's display on the same server, for converting
+    // old title encodings; opened at first need, nullptr when it cannot be.
+    Display* xlib_display();
+
 private:
     shared_display() = default;
 
     std::mutex lock_;
-    Display* display_ = nullptr;
     xcb_connection_t* connection_ = nullptr;
-    std::atomic<bool> lost_{false};
+    xcb_window_t root_ = XCB_NONE;
     std::uint64_t generation_ = 0;
+    Display* xlib_display_ = nullptr;
+    std::atomic<bool> xlib_lost_{false};
 };
 
 }  // namespace x11
