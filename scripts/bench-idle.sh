@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # What the idle client costs, beside a minimal Python poller that does the
 # same once a second (python3-xlib: the active window, its name, class and
-# process id, and a readlink of the process's executable). Both run at once
-# on one virtual display with one window in front whose title does not
-# change, the client against the local stand-in of the service (as
-# scripts/run.sh runs it); both are measured from /proc over the same SECONDS
-# (default 120) after a short settling time:
+# process id, and a readlink of the process's executable), and beside the
+# floor of this machine: a C loop (xcb) that wakes once a second and asks
+# only the idle time, one round trip. All run at once on one virtual display
+# with one window in front whose title does not change, the client against
+# the local stand-in of the service (as scripts/run.sh runs it); all are
+# measured over the same SECONDS (default 120) after a short settling time:
 #   - CPU time used (perf's task-clock of all threads), as a share of one
 #     core (target: the client at most 0.03 % and at most a third of the
 #     poller's);
@@ -15,7 +16,11 @@
 #   - wake-ups per second (perf's context switches of all its threads;
 #     target: at most 6 when nothing changes, 4 UI ticks and 1 scan);
 #   - the libraries in the client's process: none of GnuTLS, p11-kit, LDAP
-#     or RTMP.
+#     or RTMP;
+#   - for information, each of the client's threads that lived through the
+#     run: its CPU time and switches per second (the main thread runs the UI
+#     tick; the scanning thread is the one with about two switches a second,
+#     its wake-up and the idle query's reply).
 #
 #   scripts/bench-idle.sh [SECONDS]
 set -euo pipefail
@@ -29,9 +34,11 @@ settle=10
 helpers=()
 client=""
 poller=""
+floor=""
 cleanup() {
   [ -n "$client" ] && kill -TERM "$client" 2>/dev/null && wait "$client" 2>/dev/null || true
   [ -n "$poller" ] && kill -TERM "$poller" 2>/dev/null && wait "$poller" 2>/dev/null || true
+  [ -n "$floor" ] && kill -TERM "$floor" 2>/dev/null && wait "$floor" 2>/dev/null || true
   stop_helpers
 }
 trap cleanup EXIT
@@ -72,12 +79,42 @@ while True:
     time.sleep(1.0 - time.monotonic() % 1.0)
 PY
 poller=$!
+cc -O2 -x c -o "$work/floor" - -lxcb -lxcb-screensaver <<'C'
+#include <stdlib.h>
+#include <time.h>
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
+int main(void) {
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(NULL, &screen);
+    if (xcb_connection_has_error(connection)) return 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    for (;;) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        struct timespec next = {now.tv_sec + 1, 0};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL);
+        free(xcb_screensaver_query_info_reply(connection, xcb_screensaver_query_info(connection, root), NULL));
+        if (xcb_connection_has_error(connection)) return 0;
+    }
+}
+C
+"$work/floor" &
+floor=$!
 sleep "$settle"
-for pid in "$client" "$poller"; do
+for pid in "$client" "$poller" "$floor"; do
   kill -0 "$pid" 2>/dev/null || { echo "bench-idle: a measured process ended:" >&2; cat "$work/client.out" "$work/poller.out" >&2; exit 1; }
 done
 
 status_kb() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
+# Each thread's time on the CPU (ns) and switches so far: "tid ns switches".
+thread_counts() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    echo "${task##*/} $(awk '{ print $1 }' "$task/schedstat" 2>/dev/null || echo 0)" \
+      "$(awk '/ctxt_switches:/ { total += $2 } END { print total + 0 }' "$task/status" 2>/dev/null || echo 0)"
+  done
+}
 rollup_kb() { awk -v key="$2:" '$1 == key { total += $2 } END { print total + 0 }' "/proc/$1/smaps_rollup"; }
 
 # CPU time and context switches, counted by the kernel for every thread
@@ -86,17 +123,24 @@ perf stat -x, -e task-clock,context-switches -o "$work/client.perf" -p "$client"
 client_perf=$!
 perf stat -x, -e task-clock,context-switches -o "$work/poller.perf" -p "$poller" -- sleep "$seconds" &
 poller_perf=$!
+perf stat -x, -e task-clock,context-switches -o "$work/floor.perf" -p "$floor" -- sleep "$seconds" &
+floor_perf=$!
+uploads_before="$(ls "$service_folder/uploads" 2>/dev/null | wc -l)"
 start_time="$(date +%s.%N)"
+thread_counts "$client" | sort >"$work/threads.start"
 client_rss=(); poller_rss=()
 for _ in $(seq "$seconds"); do
   sleep 1
-  for pid in "$client" "$poller"; do
+  for pid in "$client" "$poller" "$floor"; do
     kill -0 "$pid" 2>/dev/null || { echo "bench-idle: a measured process ended during the run" >&2; exit 1; }
   done
   client_rss+=("$(status_kb "$client" VmRSS)"); poller_rss+=("$(status_kb "$poller" VmRSS)")
 done
-wait "$client_perf" "$poller_perf"
+wait "$client_perf" "$poller_perf" "$floor_perf"
 end_time="$(date +%s.%N)"
+thread_counts "$client" | sort >"$work/threads.end"
+threads="$(join "$work/threads.start" "$work/threads.end" | awk -v main="$client" -v seconds="$seconds" '{
+  printf "%s%s %.0f us/s %.1f sw/s; ", ($1 == main ? "main " : "thread "), $1, ($4 - $2) / 1000 / seconds, ($5 - $3) / seconds }')"
 # task-clock milliseconds, context switches, peak resident, PSS and USS (kB).
 figures() {
   local pid="$1" counts="$2"
@@ -105,14 +149,15 @@ figures() {
 }
 client_figures="$(figures "$client" "$work/client.perf")"
 poller_figures="$(figures "$poller" "$work/poller.perf")"
-uploads="$(ls "$service_folder/uploads" 2>/dev/null | wc -l)"
+floor_figures="$(figures "$floor" "$work/floor.perf")"
+uploads=$(( $(ls "$service_folder/uploads" 2>/dev/null | wc -l) - uploads_before ))
 tracked="$(grep -m1 'Tracking:' "$work/client.out" || true)"
 libraries="$(awk '$6 ~ /\.so/ { n = split($6, part, "/"); print part[n] }' "/proc/$client/maps" | sort -u | tr '\n' ' ')"
 
 python3 - "$seconds" "$start_time" "$end_time" "$uploads" "$client_figures" "$poller_figures" \
-  "${client_rss[*]}" "${poller_rss[*]}" "$tracked" "$libraries" <<'PY'
+  "${client_rss[*]}" "${poller_rss[*]}" "$tracked" "$libraries" "$threads" "$floor_figures" <<'PY'
 import re, statistics, sys
-seconds, start, end, uploads, client, poller, client_rss, poller_rss, tracked, libraries = sys.argv[1:11]
+seconds, start, end, uploads, client, poller, client_rss, poller_rss, tracked, libraries, threads, floor = sys.argv[1:13]
 elapsed = float(seconds)
 mb = lambda kb: kb / 1024.0
 
@@ -128,20 +173,21 @@ def read(figures, rss):
         "uss": mb(uss),
     }
 
-c, p = read(client, client_rss), read(poller, poller_rss)
+c, p, f = read(client, client_rss), read(poller, poller_rss), read(floor, "")
 mark = lambda good: "ok" if good else "OVER"
 print("Idle client beside a minimal Python poller, %.0f s, one window in front (%s uploads meanwhile)" % (elapsed, uploads))
 print("  the client: %s" % (tracked.strip() or "tracked nothing"))
-print("  %-30s %12s %12s   %s" % ("", "client", "poller", "target for the client"))
-print("  %-30s %10.4f %% %10.4f %%   at most 0.03 %% %s, at most a third of the poller's %s"
-      % ("CPU, share of one core", c["cpu"], p["cpu"], mark(c["cpu"] <= 0.03), mark(c["cpu"] * 3 <= p["cpu"])))
+print("  %-30s %12s %12s %12s   %s" % ("", "client", "poller", "floor", "target for the client"))
+print("  %-30s %10.4f %% %10.4f %% %10.4f %%   at most 0.03 %% %s, at most a third of the poller's %s"
+      % ("CPU, share of one core", c["cpu"], p["cpu"], f["cpu"], mark(c["cpu"] <= 0.03), mark(c["cpu"] * 3 <= p["cpu"])))
 print("  %-30s %9.2f MB %9.2f MB   at most 12 MB %s" % ("resident, peak", c["peak"], p["peak"], mark(c["peak"] <= 12)))
 print("  %-30s %9.2f MB %9.2f MB" % ("resident, steady (median)", c["steady"], p["steady"]))
 print("  %-30s %9.2f MB %9.2f MB   at most 4 MB %s" % ("proportional (PSS)", c["pss"], p["pss"], mark(c["pss"] <= 4)))
 print("  %-30s %9.2f MB %9.2f MB" % ("its own alone (USS)", c["uss"], p["uss"]))
-print("  %-30s %12.1f %12.1f   at most 6 %s (4 of them the UI tick's)"
-      % ("wake-ups per second", c["wakeups"], p["wakeups"], mark(c["wakeups"] <= 6)))
+print("  %-30s %12.1f %12.1f %12.1f   at most 6 %s (4 of them the UI tick's)"
+      % ("wake-ups per second", c["wakeups"], p["wakeups"], f["wakeups"], mark(c["wakeups"] <= 6)))
 unwanted = [name for name in libraries.split() if re.search(r"gnutls|p11-kit|ldap|lber|rtmp", name)]
 print("  libraries in the client: %s" % libraries.strip())
 print("  GnuTLS, p11-kit, LDAP, RTMP in the client: %s" % (", ".join(unwanted) if unwanted else "none (ok)"))
+print("  the client's threads: %s" % threads.strip().rstrip(";"))
 PY
