@@ -13,8 +13,21 @@ if(NOT WENDLOW_DEPS)
   set(WENDLOW_DEPS /opt/wendlow-deps)
 endif()
 
-if(WIN32)
+# libcurl as scripts/build-curl.sh leaves it under ROOT: a static library
+# and its headers; the libraries it needs follow ROOT.
+function(wendlow_import_curl root)
+  if(NOT EXISTS "${root}/lib/libcurl.a")
+    message(FATAL_ERROR "libcurl is missing in ${root}: run scripts/setup.sh")
+  endif()
+  add_library(CURL::libcurl STATIC IMPORTED)
+  set_target_properties(CURL::libcurl PROPERTIES
+    IMPORTED_LOCATION "${root}/lib/libcurl.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${root}/include"
+    INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
+    INTERFACE_LINK_LIBRARIES "${ARGN}")
+endfunction()
 
+if(WIN32)
   set(cross_include "${CMAKE_BINARY_DIR}/cross-include")
   file(MAKE_DIRECTORY "${cross_include}")
   foreach(header nlohmann asio asio.hpp websocketpp)
@@ -32,16 +45,7 @@ if(WIN32)
     IMPORTED_LOCATION /usr/x86_64-w64-mingw32/lib/libz.a
     INTERFACE_INCLUDE_DIRECTORIES /usr/x86_64-w64-mingw32/include)
 
-  set(curl_root "${WENDLOW_DEPS}/curl-mingw")
-  if(NOT EXISTS "${curl_root}/lib/libcurl.a")
-    message(FATAL_ERROR "libcurl for Windows is missing in ${curl_root}: run scripts/setup.sh")
-  endif()
-  add_library(CURL::libcurl STATIC IMPORTED)
-  set_target_properties(CURL::libcurl PROPERTIES
-    IMPORTED_LOCATION "${curl_root}/lib/libcurl.a"
-    INTERFACE_INCLUDE_DIRECTORIES "${curl_root}/include"
-    INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
-    INTERFACE_LINK_LIBRARIES "ZLIB::ZLIB;bcrypt;advapi32;crypt32;ws2_32")
+  wendlow_import_curl("${WENDLOW_DEPS}/curl-mingw" ZLIB::ZLIB bcrypt advapi32 crypt32 ws2_32)
 
   add_library(wendlow_asio INTERFACE)
   target_link_libraries(wendlow_asio INTERFACE wendlow_header_libraries ws2_32 mswsock)
@@ -52,16 +56,7 @@ else()
   find_package(OpenSSL REQUIRED)
   # Debian's libcurl would bring LDAP, RTMP, SSH, GnuTLS and p11-kit into the
   # process; this one brings OpenSSL and zlib alone.
-  set(curl_root "${WENDLOW_DEPS}/curl-linux")
-  if(NOT EXISTS "${curl_root}/lib/libcurl.a")
-    message(FATAL_ERROR "libcurl for Linux is missing in ${curl_root}: run scripts/setup.sh")
-  endif()
-  add_library(CURL::libcurl STATIC IMPORTED)
-  set_target_properties(CURL::libcurl PROPERTIES
-    IMPORTED_LOCATION "${curl_root}/lib/libcurl.a"
-    INTERFACE_INCLUDE_DIRECTORIES "${curl_root}/include"
-    INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
-    INTERFACE_LINK_LIBRARIES "OpenSSL::SSL;OpenSSL::Crypto;ZLIB::ZLIB;Threads::Threads")
+  wendlow_import_curl("${WENDLOW_DEPS}/curl-linux" OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB Threads::Threads)
   find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
   find_package(websocketpp REQUIRED)
   add_library(wendlow_asio INTERFACE)

@@ -46,5 +46,5 @@ fi
 # libcurl is built once from Debian's own source package and kept: for the
 # Windows build it is not packaged, and Debian's own for Linux brings far more
 # into the process than the client uses.
-"$here/build-linux-curl.sh"
-"$here/build-windows-curl.sh"
+"$here/build-curl.sh" linux
+"$here/build-curl.sh" windows
