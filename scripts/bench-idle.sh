@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# What the idle client costs: the main job running against the local
-# stand-in of the service (as scripts/run.sh runs it) with one window in
-# front whose title does not change, measured from /proc over SECONDS
-# (default 120) after a short settling time:
-#   - CPU time used, as a share of one core (target: at most 0.05 %);
-#   - peak and steady resident memory (target: at most 12 MB);
-#   - wake-ups per second (context switches of all its threads).
+# What the idle client costs, beside a minimal Python poller that does the
+# same once a second (python3-xlib: the active window, its name, class and
+# process id, and a readlink of the process's executable), and beside the
+# floor of this machine: a C loop (xcb) that wakes once a second and asks
+# only the idle time, one round trip. All run at once on one virtual display
+# with one window in front whose title does not change, the client against
+# the local stand-in of the service (as scripts/run.sh runs it); all are
+# measured over the same SECONDS (default 120) after a short settling time:
+#   - CPU time used (perf's task-clock of all threads), as a share of one
+#     core (target: the client at most 0.03 % and at most a third of the
+#     poller's);
+#   - peak and steady resident memory (target: at most 12 MB), the
+#     proportional share with shared libraries counted once (PSS, target: at
+#     most 4 MB) and the memory of the process alone (USS);
+#   - wake-ups per second (perf's context switches of all its threads;
+#     target: at most 6 when nothing changes, 4 UI ticks and 1 scan);
+#   - the libraries in the client's process: none of GnuTLS, p11-kit, LDAP
+#     or RTMP;
+#   - for information, each of the client's threads that lived through the
+#     run: its CPU time and switches per second (the main thread runs the UI
+#     tick; the scanning thread is the one with about two switches a second,
+#     its wake-up and the idle query's reply).
 #
 #   scripts/bench-idle.sh [SECONDS]
 set -euo pipefail
@@ -18,8 +33,12 @@ settle=10
 . "$top/scripts/local-service.sh"
 helpers=()
 client=""
+poller=""
+floor=""
 cleanup() {
   [ -n "$client" ] && kill -TERM "$client" 2>/dev/null && wait "$client" 2>/dev/null || true
+  [ -n "$poller" ] && kill -TERM "$poller" 2>/dev/null && wait "$poller" 2>/dev/null || true
+  [ -n "$floor" ] && kill -TERM "$floor" 2>/dev/null && wait "$floor" 2>/dev/null || true
   stop_helpers
 }
 trap cleanup EXIT
@@ -35,55 +54,140 @@ start_virtual_display "$work" "$demo_windows_program" --windows 1 --period 86400
 
 "$local_program" >"$work/client.out" 2>&1 &
 client=$!
-sleep "$settle"
-kill -0 "$client" 2>/dev/null || { echo "bench-idle: the client ended:" >&2; cat "$work/client.out" >&2; exit 1; }
-
-ticks_per_second="$(getconf CLK_TCK)"
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$client/stat"; }
-switches() {
-  cat /proc/"$client"/task/*/status 2>/dev/null |
-    awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { total += $2 } END { print total + 0 }'
+# The yardstick: Debian's Python with Debian's python3-xlib.
+/usr/bin/python3 -I - >"$work/poller.out" 2>&1 <<'PY' &
+import os, time
+from Xlib import X, display
+screen = display.Display()
+root = screen.screen().root
+active_atom = screen.intern_atom("_NET_ACTIVE_WINDOW")
+name_atom = screen.intern_atom("_NET_WM_NAME")
+pid_atom = screen.intern_atom("_NET_WM_PID")
+utf8 = screen.intern_atom("UTF8_STRING")
+while True:
+    active = root.get_full_property(active_atom, X.AnyPropertyType)
+    if active and len(active.value) and active.value[0]:
+        window = screen.create_resource_object("window", active.value[0])
+        name = window.get_full_property(name_atom, utf8)
+        window_class = window.get_wm_class()
+        pid = window.get_full_property(pid_atom, X.AnyPropertyType)
+        if pid and len(pid.value):
+            try:
+                os.readlink("/proc/%d/exe" % pid.value[0])
+            except OSError:
+                pass
+    time.sleep(1.0 - time.monotonic() % 1.0)
+PY
+poller=$!
+cc -O2 -x c -o "$work/floor" - -lxcb -lxcb-screensaver <<'C'
+#include <stdlib.h>
+#include <time.h>
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
+int main(void) {
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(NULL, &screen);
+    if (xcb_connection_has_error(connection)) return 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    for (;;) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        struct timespec next = {now.tv_sec + 1, 0};
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL);
+        free(xcb_screensaver_query_info_reply(connection, xcb_screensaver_query_info(connection, root), NULL));
+        if (xcb_connection_has_error(connection)) return 0;
+    }
 }
-status_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$client/status"; }
+C
+"$work/floor" &
+floor=$!
+sleep "$settle"
+for pid in "$client" "$poller" "$floor"; do
+  kill -0 "$pid" 2>/dev/null || { echo "bench-idle: a measured process ended:" >&2; cat "$work/client.out" "$work/poller.out" >&2; exit 1; }
+done
 
-start_cpu="$(cpu_ticks)"
-start_switches="$(switches)"
+status_kb() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
+# Each thread's time on the CPU (ns) and switches so far: "tid ns switches".
+thread_counts() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    echo "${task##*/} $(awk '{ print $1 }' "$task/schedstat" 2>/dev/null || echo 0)" \
+      "$(awk '/ctxt_switches:/ { total += $2 } END { print total + 0 }' "$task/status" 2>/dev/null || echo 0)"
+  done
+}
+rollup_kb() { awk -v key="$2:" '$1 == key { total += $2 } END { print total + 0 }' "/proc/$1/smaps_rollup"; }
+
+# CPU time and context switches, counted by the kernel for every thread
+# (those that start and end meanwhile too), over the same seconds.
+perf stat -x, -e task-clock,context-switches -o "$work/client.perf" -p "$client" -- sleep "$seconds" &
+client_perf=$!
+perf stat -x, -e task-clock,context-switches -o "$work/poller.perf" -p "$poller" -- sleep "$seconds" &
+poller_perf=$!
+perf stat -x, -e task-clock,context-switches -o "$work/floor.perf" -p "$floor" -- sleep "$seconds" &
+floor_perf=$!
+uploads_before="$(ls "$service_folder/uploads" 2>/dev/null | wc -l)"
 start_time="$(date +%s.%N)"
-rss_samples=()
+thread_counts "$client" | sort >"$work/threads.start"
+client_rss=(); poller_rss=()
 for _ in $(seq "$seconds"); do
   sleep 1
-  kill -0 "$client" 2>/dev/null || { echo "bench-idle: the client ended during the run" >&2; exit 1; }
-  rss_samples+=("$(status_kb VmRSS)")
+  for pid in "$client" "$poller" "$floor"; do
+    kill -0 "$pid" 2>/dev/null || { echo "bench-idle: a measured process ended during the run" >&2; exit 1; }
+  done
+  client_rss+=("$(status_kb "$client" VmRSS)"); poller_rss+=("$(status_kb "$poller" VmRSS)")
 done
-end_cpu="$(cpu_ticks)"
-end_switches="$(switches)"
+wait "$client_perf" "$poller_perf" "$floor_perf"
 end_time="$(date +%s.%N)"
-peak_kb="$(status_kb VmHWM)"
-# Of the resident pages, the share of the shared libraries' and the
-# process's own (anonymous) memory, for reading the resident figure.
-anonymous_kb="$(status_kb RssAnon)"
-proportional_kb="$(awk '$1 == "Pss:" { print $2 }' "/proc/$client/smaps_rollup")"
-uploads="$(ls "$service_folder/uploads" 2>/dev/null | wc -l)"
+thread_counts "$client" | sort >"$work/threads.end"
+threads="$(join "$work/threads.start" "$work/threads.end" | awk -v main="$client" -v seconds="$seconds" '{
+  printf "%s%s %.0f us/s %.1f sw/s; ", ($1 == main ? "main " : "thread "), $1, ($4 - $2) / 1000 / seconds, ($5 - $3) / seconds }')"
+# task-clock milliseconds, context switches, peak resident, PSS and USS (kB).
+figures() {
+  local pid="$1" counts="$2"
+  echo "$(awk -F, '$3 ~ /^task-clock/ { print $1 }' "$counts") $(awk -F, '$3 ~ /^context-switches/ { print $1 }' "$counts")" \
+    "$(status_kb "$pid" VmHWM) $(rollup_kb "$pid" Pss) $(( $(rollup_kb "$pid" Private_Clean) + $(rollup_kb "$pid" Private_Dirty) ))"
+}
+client_figures="$(figures "$client" "$work/client.perf")"
+poller_figures="$(figures "$poller" "$work/poller.perf")"
+floor_figures="$(figures "$floor" "$work/floor.perf")"
+uploads=$(( $(ls "$service_folder/uploads" 2>/dev/null | wc -l) - uploads_before ))
+tracked="$(grep -m1 'Tracking:' "$work/client.out" || true)"
+libraries="$(awk '$6 ~ /\.so/ { n = split($6, part, "/"); print part[n] }' "/proc/$client/maps" | sort -u | tr '\n' ' ')"
 
-python3 - "$start_cpu" "$end_cpu" "$ticks_per_second" "$start_time" "$end_time" "$start_switches" "$end_switches" \
-  "$peak_kb" "$uploads" "$anonymous_kb" "$proportional_kb" "${rss_samples[@]}" <<'PY'
-import statistics, sys
-start_cpu, end_cpu, hz, start, end, start_sw, end_sw, peak_kb, uploads, anonymous_kb, pss_kb = sys.argv[1:12]
-rss = [int(v) for v in sys.argv[12:] if v]
-elapsed = float(end) - float(start)
-cpu_seconds = (int(end_cpu) - int(start_cpu)) / int(hz)
-share = 100.0 * cpu_seconds / elapsed
-steady = statistics.median(rss[len(rss) // 2:]) if rss else 0
-peak = int(peak_kb)
-wakeups = (int(end_sw) - int(start_sw)) / elapsed
+python3 - "$seconds" "$start_time" "$end_time" "$uploads" "$client_figures" "$poller_figures" \
+  "${client_rss[*]}" "${poller_rss[*]}" "$tracked" "$libraries" "$threads" "$floor_figures" <<'PY'
+import re, statistics, sys
+seconds, start, end, uploads, client, poller, client_rss, poller_rss, tracked, libraries, threads, floor = sys.argv[1:13]
+elapsed = float(seconds)
 mb = lambda kb: kb / 1024.0
-print("Idle client, %.0f s against the local service, one window in front (%s uploads meanwhile)" % (elapsed, uploads))
-print("  CPU time:        %.3f s = %.4f %% of one core   (target: at most 0.05 %%) %s"
-      % (cpu_seconds, share, "ok" if share <= 0.05 else "OVER"))
-print("  resident, peak:  %.1f MB                      (target: at most 12 MB) %s"
-      % (mb(peak), "ok" if mb(peak) <= 12 else "OVER"))
-print("  resident, steady: %.1f MB (median of the second half)" % mb(steady))
-print("    of which its own (anonymous) memory %.1f MB; proportional share with libraries counted once: %.1f MB"
-      % (mb(int(anonymous_kb)), mb(int(pss_kb))))
-print("  wake-ups:        %.1f per second (context switches of all threads)" % wakeups)
+
+def read(figures, rss):
+    milliseconds, switches, peak, pss, uss = (float(v) for v in figures.split())
+    rss = [int(v) for v in rss.split() if v]
+    return {
+        "cpu": 100.0 * milliseconds / 1000.0 / elapsed,
+        "wakeups": switches / elapsed,
+        "peak": mb(peak),
+        "steady": mb(statistics.median(rss[len(rss) // 2:])) if rss else 0.0,
+        "pss": mb(pss),
+        "uss": mb(uss),
+    }
+
+c, p, f = read(client, client_rss), read(poller, poller_rss), read(floor, "")
+mark = lambda good: "ok" if good else "OVER"
+print("Idle client beside a minimal Python poller, %.0f s, one window in front (%s uploads meanwhile)" % (elapsed, uploads))
+print("  the client: %s" % (tracked.strip() or "tracked nothing"))
+print("  %-30s %12s %12s %12s   %s" % ("", "client", "poller", "floor", "target for the client"))
+print("  %-30s %10.4f %% %10.4f %% %10.4f %%   at most 0.03 %% %s, at most a third of the poller's %s"
+      % ("CPU, share of one core", c["cpu"], p["cpu"], f["cpu"], mark(c["cpu"] <= 0.03), mark(c["cpu"] * 3 <= p["cpu"])))
+print("  %-30s %9.2f MB %9.2f MB   at most 12 MB %s" % ("resident, peak", c["peak"], p["peak"], mark(c["peak"] <= 12)))
+print("  %-30s %9.2f MB %9.2f MB" % ("resident, steady (median)", c["steady"], p["steady"]))
+print("  %-30s %9.2f MB %9.2f MB   at most 4 MB %s" % ("proportional (PSS)", c["pss"], p["pss"], mark(c["pss"] <= 4)))
+print("  %-30s %9.2f MB %9.2f MB" % ("its own alone (USS)", c["uss"], p["uss"]))
+print("  %-30s %12.1f %12.1f %12.1f   at most 6 %s (4 of them the UI tick's)"
+      % ("wake-ups per second", c["wakeups"], p["wakeups"], f["wakeups"], mark(c["wakeups"] <= 6)))
+unwanted = [name for name in libraries.split() if re.search(r"gnutls|p11-kit|ldap|lber|rtmp", name)]
+print("  libraries in the client: %s" % libraries.strip())
+print("  GnuTLS, p11-kit, LDAP, RTMP in the client: %s" % (", ".join(unwanted) if unwanted else "none (ok)"))
+print("  the client's threads: %s" % threads.strip().rstrip(";"))
 PY

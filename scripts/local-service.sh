@@ -85,6 +85,44 @@ start_virtual_display() {
   helpers+=($!)
   for _ in $(seq 100); do grep -q ready "$work/demo_windows.out" 2>/dev/null && break; sleep 0.1; done
   grep -q ready "$work/demo_windows.out" || { echo "the demo windows did not show" >&2; return 1; }
+  # The windows have asked to come to the front, but the window manager may
+  # not have brought one there yet (then the client would first track the
+  # window manager): wait until the active window is a demo window, asking
+  # again for the newest one now and then.
+  local round
+  for round in $(seq 100); do
+    demo_window_in_front && return 0
+    [ $(( round % 20 )) -eq 0 ] && bring_demo_window_to_front
+    sleep 0.1
+  done
+  echo "no demo window came to the front" >&2
+  return 1
+}
+
+# Whether _NET_ACTIVE_WINDOW names a window of the demo program.
+demo_window_in_front() {
+  local active
+  active="$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')"
+  [ -n "$active" ] && [ "$active" != 0x0 ] && xprop -id "$active" WM_CLASS 2>/dev/null | grep -q '"DemoWindows"'
+}
+
+# Asks the window manager to activate the newest demo window, as a pager
+# would (Debian's python3-xlib).
+bring_demo_window_to_front() {
+  /usr/bin/python3 -I - <<'PY' 2>/dev/null || true
+from Xlib import X, display, protocol
+screen = display.Display()
+root = screen.screen().root
+demo = [w for w in root.query_tree().children if (w.get_wm_class() or (None, None))[1] == "DemoWindows"]
+for frame in root.query_tree().children:
+    demo += [w for w in frame.query_tree().children if (w.get_wm_class() or (None, None))[1] == "DemoWindows"]
+if demo:
+    window = max(demo, key=lambda w: w.id)
+    active = screen.intern_atom("_NET_ACTIVE_WINDOW")
+    event = protocol.event.ClientMessage(window=window, client_type=active, data=(32, [2, X.CurrentTime, 0, 0, 0]))
+    root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    screen.sync()
+PY
 }
 
 stop_helpers() {

@@ -8,8 +8,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 packages=(
   # native build
   cmake g++ make pkg-config
-  libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev libasio-dev libwebsocketpp-dev
-  libgtest-dev libssl-dev libx11-dev libxss-dev
+  zlib1g-dev nlohmann-json3-dev libasio-dev libwebsocketpp-dev
+  libgtest-dev libssl-dev libx11-dev libxcb-screensaver0-dev
   # the demo windows (run command) move the pointer as a present user would
   libxtst-dev
   # tests: the mock web service and its throw-away certificates
@@ -26,6 +26,10 @@ packages=(
   # the grabber benchmark (scripts/bench-grabber.sh): instruction counts, a
   # window manager that marks the active window, xprop for get-windows
   valgrind openbox x11-utils
+  # the idle benchmark (scripts/bench-idle.sh): its yardstick, a Python X
+  # client (which also brings a demo window to the front for
+  # scripts/local-service.sh), and the kernel's counts of CPU time
+  python3-xlib linux-perf
 )
 
 missing=()
@@ -45,6 +49,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
   as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# libcurl for the Windows build is not packaged: build it once from Debian's
-# own source package and keep it.
-"$here/build-windows-curl.sh"
+# libcurl is built once from Debian's own source package and kept: for the
+# Windows build it is not packaged, and Debian's own for Linux brings far more
+# into the process than the client uses.
+"$here/build-curl.sh" linux
+"$here/build-curl.sh" windows

@@ -241,6 +241,13 @@ public:
     // ---- Browser-support table ----
 
     DynamicStructure get_browser_support() const { return read_locked(browser_support_); }
+    // Reads the table under the settings lock without copying it: `reader`
+    // is called with the table and copies only what it needs.
+    template <typename Reader>
+    auto read_browser_support(Reader&& reader) const {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        return reader(static_cast<const DynamicStructure&>(browser_support_));
+    }
     // Replaces the table and raises the changed flag.
     void set_browser_support(const DynamicStructure& table);
     // Raised whenever the table is replaced; the grabber reads and clears it.

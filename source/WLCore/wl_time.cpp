@@ -31,10 +31,20 @@ void report_failure(const std::string& text) {
     --failure_report_depth;
 }
 
+// As "%0*d" would write it. Every activity row has two time texts, so the
+// usual case (a number that is not negative) is written by hand.
 void append_number(std::string& out, int value, int width) {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
-    out += buffer;
+    if (value < 0) {
+        std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
+        out += buffer;
+        return;
+    }
+    int count = 0;
+    for (unsigned rest = static_cast<unsigned>(value); count == 0 || rest != 0; rest /= 10)
+        buffer[count++] = static_cast<char>('0' + rest % 10);
+    for (int pad = count; pad < width; ++pad) out += '0';
+    while (count > 0) out += buffer[--count];
 }
 
 std::string format_record(const platform::calendar_record& record, const char* format) {

@@ -21,6 +21,8 @@ public:
     virtual ~block_list_view() = default;
     // A focus session is running in a state that blocks (state 1 or 2).
     virtual bool blocking_applies() = 0;
+    // Whether the block list is empty (without copying it).
+    virtual bool block_list_empty() = 0;
     // A copy of the block list (lower-case host names and application names).
     virtual std::vector<std::string> block_list() = 0;
     // Replaces the block list; the extended domain list is left as it is.

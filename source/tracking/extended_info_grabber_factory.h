@@ -1,13 +1,16 @@
 #pragma once
 // Turns a browser's entry of the browser-support table into its chain of
 // capture methods and keeps the chains of the 10 processes seen last
-// (oldest inserted out first), keyed "process id:application name". A
-// replaced table empties the cache at the next request. Used on the
-// scanning thread only; holds no lock.
+// (oldest inserted out first), keyed "process id:application name". The
+// processes that got no chain (every application that is no browser) are
+// kept too, so that the table is looked up once per process. A replaced
+// table empties both at the next request. Used on the scanning thread only;
+// holds no lock.
 
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,8 @@ class DynamicStructure;
 class extended_info_grabber_factory {
 public:
     static constexpr std::size_t cache_capacity = 10;
+    // Processes without a chain that are remembered (oldest out first).
+    static constexpr std::size_t miss_capacity = 64;
 
     explicit extended_info_grabber_factory(config& settings);
     virtual ~extended_info_grabber_factory();
@@ -46,12 +51,17 @@ public:
 
 private:
     void insert(const std::string& key, std::unique_ptr<extended_info_grabber> chain);
+    // Builds the chain of a key that is in neither cache; nullptr for none.
+    std::unique_ptr<extended_info_grabber> build_chain(const std::string& application_name);
+    void remember_miss(const std::string& key);
     void empty_cache();
 
     config& settings_;
     null_extended_info_grabber null_grabber_;
     std::map<std::string, std::unique_ptr<extended_info_grabber>> cache_;
     std::deque<std::string> insertion_order_;
+    std::set<std::string> misses_;
+    std::deque<std::string> miss_order_;
 };
 
 class windows_extended_info_grabber_factory : public extended_info_grabber_factory {

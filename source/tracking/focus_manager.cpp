@@ -116,9 +116,9 @@ void FocusManager::respondToUGS(const UserGlobalState& u) {
         strict_focus_ = u.strict_focus;
     }
     if (u.state_type == state_none) {
+        lists old;
         std::lock_guard<std::mutex> guard(mutex_);
-        block_list_.clear();
-        extended_domain_list_.clear();
+        old = exchange_lists(no_lists());
         state_ = state_none;
         start_time_.reset();
         end_time_.reset();
@@ -190,12 +190,12 @@ void FocusManager::startSessionFor(std::int32_t seconds, const nlohmann::json& o
 void FocusManager::stopSession() {
     debug_log::write("[FocusManager::stopSession()]", log_mask::network);
     stop_slot_.start([this] { stopSessionFor(); });
+    lists old;
     std::lock_guard<std::mutex> guard(mutex_);
     block_apps_ = false;
     state_ = state_none;
     strict_focus_ = false;
-    block_list_.clear();
-    extended_domain_list_.clear();
+    old = exchange_lists(no_lists());
     start_time_.reset();
     end_time_.reset();
 }
@@ -220,24 +220,34 @@ void FocusManager::refreshBlockListFor() {
     });
 }
 
+FocusManager::lists FocusManager::exchange_lists(lists replacement) {
+    lists old{std::exchange(block_list_, std::move(replacement.blocked)),
+              std::exchange(extended_domain_list_, std::move(replacement.extended))};
+    return old;
+}
+
 void FocusManager::take_block_lists(bool block_apps, std::vector<std::string> block_list,
                                     std::vector<std::string> extended_domain_list) {
+    // Built before the mutex is taken: a long list takes a while.
+    lists replacement{std::make_shared<const blocked_entries>(std::move(block_list)),
+                      std::make_shared<const extended_domains>(std::move(extended_domain_list))};
     std::lock_guard<std::mutex> guard(mutex_);
     block_apps_ = block_apps;
-    block_list_ = std::move(block_list);
-    extended_domain_list_ = std::move(extended_domain_list);
+    // The old lists come back into `replacement`, declared before the guard:
+    // they are released after it.
+    replacement = exchange_lists(std::move(replacement));
 }
 
 void FocusManager::clearBlockLists() {
+    lists old;
     std::lock_guard<std::mutex> guard(mutex_);
     block_apps_ = false;
-    block_list_.clear();
-    extended_domain_list_.clear();
+    old = exchange_lists(no_lists());
 }
 
 bool FocusManager::shouldBlockURL(const std::string& url, std::string& redirect) {
-    std::vector<std::string> blocked;
-    std::vector<std::string> extended;
+    std::shared_ptr<const blocked_entries> blocked;
+    std::shared_ptr<const extended_domains> extended;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         if (!blocks()) return false;
@@ -246,43 +256,38 @@ bool FocusManager::shouldBlockURL(const std::string& url, std::string& redirect)
     }
     redirect.clear();
     const std::string lower = ascii_lower(url);
-    debug_log::write("[FocusManager::shouldBlockURL] block list size = " + std::to_string(blocked.size()),
-                     log_mask::url_capture);
-    debug_log::write("[FocusManager::shouldBlockURL] url = " + lower, log_mask::url_capture);
+    const bool logged = debug_log::writes(log_mask::url_capture);
+    if (logged) {
+        debug_log::write("[FocusManager::shouldBlockURL] block list size = " + std::to_string(blocked->entries().size()),
+                         log_mask::url_capture);
+        debug_log::write("[FocusManager::shouldBlockURL] url = " + lower, log_mask::url_capture);
+    }
     if (contains(lower, own_domain) || contains(lower, "//newtab") || contains(lower, ":newtab")) return false;
 
-    std::string key = lower;
-    bool extended_match = false;
-    for (const std::string& entry : extended) {
-        if (entry == "unlisted") continue;
-        if (contains(key, entry) || contains(url, entry)) {
-            key = entry;
-            extended_match = true;
-        }
-    }
-    if (!extended_match) key = grabber::get_domain(key, true);
-    debug_log::write("[FocusManager::shouldBlockURL] searching block list for url = " + key, log_mask::url_capture);
+    const std::string* extended_key = extended->key_for(url, lower);
+    const std::string key = extended_key ? *extended_key : grabber::get_domain(lower, true);
+    if (logged)
+        debug_log::write("[FocusManager::shouldBlockURL] searching block list for url = " + key, log_mask::url_capture);
 
-    for (const std::string& entry : blocked) {
-        if (key == entry || "www." + key == entry || key == "www." + entry) {
-            debug_log::write("[FocusManager::shouldBlockURL] found match = " + entry, log_mask::url_capture);
-            debug_log::write("[FocusManager::shouldBlockURL] found match = " + key, log_mask::url_capture);
-            debug_log::write("[FocusManager::shouldBlockURL] active_domain is: " + grabber::get_domain(url, false),
-                             log_mask::url_capture);
-            redirect = blocked_site_page_url(url);
-            debug_log::write("[FocusManager::shouldBlockURL] redirect_url: " + redirect, log_mask::url_capture);
-            return true;
-        }
-    }
-    return false;
+    const std::string* entry = blocked->first_match(key);
+    if (!entry) return false;
+    debug_log::write("[FocusManager::shouldBlockURL] found match = " + *entry, log_mask::url_capture);
+    debug_log::write("[FocusManager::shouldBlockURL] found match = " + key, log_mask::url_capture);
+    debug_log::write("[FocusManager::shouldBlockURL] active_domain is: " + grabber::get_domain(url, false),
+                     log_mask::url_capture);
+    redirect = blocked_site_page_url(url);
+    debug_log::write("[FocusManager::shouldBlockURL] redirect_url: " + redirect, log_mask::url_capture);
+    return true;
 }
 
 bool FocusManager::shouldBlockApp(const std::string& name) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (!blocks() || !block_apps_) return false;
-    for (const std::string& entry : block_list_)
-        if (entry == name) return true;
-    return false;
+    std::shared_ptr<const blocked_entries> blocked;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!blocks() || !block_apps_) return false;
+        blocked = block_list_;
+    }
+    return blocked->contains(name);
 }
 
 std::int64_t FocusManager::secondsRemaining() {
@@ -336,13 +341,21 @@ std::optional<time_point> FocusManager::endTime() {
 }
 
 std::vector<std::string> FocusManager::blockList() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return block_list_;
+    std::shared_ptr<const blocked_entries> blocked;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        blocked = block_list_;
+    }
+    return blocked->entries();
 }
 
 std::vector<std::string> FocusManager::extendedDomainList() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return extended_domain_list_;
+    std::shared_ptr<const extended_domains> extended;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        extended = extended_domain_list_;
+    }
+    return extended->entries();
 }
 
 bool FocusManager::blocking_applies() {
@@ -350,11 +363,18 @@ bool FocusManager::blocking_applies() {
     return blocks();
 }
 
+bool FocusManager::block_list_empty() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return block_list_->empty();
+}
+
 std::vector<std::string> FocusManager::block_list() { return blockList(); }
 
 void FocusManager::set_block_list(const std::vector<std::string>& entries) {
+    std::shared_ptr<const blocked_entries> replacement = std::make_shared<const blocked_entries>(entries);
     std::lock_guard<std::mutex> guard(mutex_);
-    block_list_ = entries;
+    // Swapped: the old list is released after the guard.
+    block_list_.swap(replacement);
 }
 
 void FocusManager::clear_block_lists() { clearBlockLists(); }

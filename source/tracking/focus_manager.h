@@ -11,7 +11,10 @@
 // same operation has finished.
 //
 // Every field is guarded by the manager's one mutex; no operation holds it
-// while it calls the service, logs or runs a callback.
+// while it calls the service, logs or runs a callback. The lists are kept
+// in the form the blocking questions use (block_lists.h), built once per
+// change outside the mutex and shared read-only: a question takes them
+// under the mutex without copying a list.
 //
 // The manager is the program's block-list view (block_list_view.h): the
 // window-title unblock rule reaches instance() through it.
@@ -29,6 +32,7 @@
 #include "WLCore/wl_time.h"
 #include "network/api.h"
 #include "tracking/block_list_view.h"
+#include "tracking/block_lists.h"
 
 namespace wl {
 
@@ -102,9 +106,11 @@ public:
     std::vector<std::string> blockList();
     std::vector<std::string> extendedDomainList();
 
-    // The block-list view: state 1 or 2; a copy of the block list; the block
-    // list replaced as a whole; clearBlockLists.
+    // The block-list view: state 1 or 2; whether the block list is empty; a
+    // copy of the block list; the block list replaced as a whole;
+    // clearBlockLists.
     bool blocking_applies() override;
+    bool block_list_empty() override;
     std::vector<std::string> block_list() override;
     void set_block_list(const std::vector<std::string>& entries) override;
     void clear_block_lists() override;
@@ -130,9 +136,17 @@ private:
     void startSessionFor(std::int32_t seconds, const nlohmann::json& options, const start_callback& callback);
     void stopSessionFor();
     void refreshBlockListFor();
-    // Takes the service's lists (and block_apps) under the mutex.
+    // Takes the service's lists (and block_apps).
     void take_block_lists(bool block_apps, std::vector<std::string> block_list,
                           std::vector<std::string> extended_domain_list);
+    // With the mutex held: puts in new lists and hands back the old ones,
+    // for the caller to release once the mutex is free.
+    struct lists {
+        std::shared_ptr<const blocked_entries> blocked;
+        std::shared_ptr<const extended_domains> extended;
+    };
+    lists exchange_lists(lists replacement);
+    static lists no_lists() { return {blocked_entries::none(), extended_domains::none()}; }
     task_slot& slot(operation which);
     // With the mutex held: the session is in a state that blocks.
     bool blocks() const { return state_ == state_running || state_ == state_shared; }
@@ -144,8 +158,8 @@ private:
     std::optional<time_point> end_time_;
     bool is_timer_ = false;
     bool strict_focus_ = false;
-    std::vector<std::string> block_list_;
-    std::vector<std::string> extended_domain_list_;
+    std::shared_ptr<const blocked_entries> block_list_ = blocked_entries::none();
+    std::shared_ptr<const extended_domains> extended_domain_list_ = extended_domains::none();
 
     // Last members: destroyed first, waiting for the tasks that use the rest.
     task_slot start_slot_;

@@ -133,7 +133,7 @@ bool grabber::is_data_whitelisted(const std::string& url) const {
 
 void common_grabber::unblock_by_window_title(const std::string& title) {
     block_list_view& focus = current_block_list_view();
-    if (!focus.blocking_applies() || focus.block_list().empty()) return;
+    if (!focus.blocking_applies() || focus.block_list_empty()) return;
     debug_log::write("[common_grabber:unblock_by_window_title] checking " + title + " for unblock.",
                      log_mask::url_capture);
     static const std::string marker = "Wendlow Unblock: ";

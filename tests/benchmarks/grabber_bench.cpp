@@ -4,9 +4,16 @@
 //
 //   grabber_bench window TITLE   shows a window titled TITLE until killed
 //   grabber_bench scan N         N scans' questions (process id and title)
+//   grabber_bench title N        the same after each change of the title of
+//                                the window in front (the change itself, made
+//                                on a connection of its own, is not counted)
 //   grabber_bench record N       N new records' questions
 //   grabber_bench bare N         N bare Xlib reads of the active window's
 //                                id, pid and title plus one readlink
+//   grabber_bench trips N        no instructions: the writes to the X server
+//                                (each round trip starts with one) of N whole
+//                                scans' X traffic, the idle query included,
+//                                with the same window and after title changes
 //
 // Every mode but window prints what it read, so the script can tell that a
 // real window was in front.
@@ -19,9 +26,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "WLCore/config.h"
+#include "WLCore/windows_system.h"
 #include "support/config_guard.h"
 #include "tracking/grabber.h"
 #include "tracking/windows_grabber.h"
@@ -130,19 +139,108 @@ void one_record(wl::grabber& grabber, std::string& process_id, std::string& titl
     grabber.get_extended_info();
 }
 
-int client(int rounds, bool records) {
+// Renames the window in front on a connection of its own, as its program
+// would, and waits until the server has done it (and so has sent the event).
+class title_changer {
+public:
+    title_changer() {
+        if (!reader_.display) return;
+        unsigned char* data = reader_.property(DefaultRootWindow(reader_.display), reader_.active, XA_WINDOW, 1);
+        if (data) {
+            window_ = *reinterpret_cast<const Window*>(data);
+            XFree(data);
+        }
+    }
+    ~title_changer() {
+        if (reader_.display) XCloseDisplay(reader_.display);
+    }
+    bool usable() const { return reader_.display && window_ != None; }
+
+    std::string rename(int round) {
+        const std::string title = "Benchmark window, renamed " + std::to_string(round);
+        XChangeProperty(reader_.display, window_, reader_.name, reader_.utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        XSync(reader_.display, False);
+        return title;
+    }
+
+private:
+    bare_reader reader_;
+    Window window_ = None;
+};
+
+int client(const std::string& mode, int rounds) {
     wl::tests::config_guard guard;
     wl::windows_grabber grabber(guard.settings());
     std::string process_id;
     std::string title;
+    const bool records = mode == "record";
     records ? one_record(grabber, process_id, title) : one_scan(grabber, process_id, title);
+    title_changer changer;
+    if (mode == "title" && !changer.usable()) return 1;
+    int mismatches = 0;
     CALLGRIND_START_INSTRUMENTATION;
     for (int round = 0; round < rounds; ++round) {
-        records ? one_record(grabber, process_id, title) : one_scan(grabber, process_id, title);
+        if (mode == "title") {
+            CALLGRIND_TOGGLE_COLLECT;
+            const std::string expected = changer.rename(round);
+            CALLGRIND_TOGGLE_COLLECT;
+            one_scan(grabber, process_id, title);
+            if (title != expected) ++mismatches;
+        } else {
+            records ? one_record(grabber, process_id, title) : one_scan(grabber, process_id, title);
+        }
     }
     CALLGRIND_STOP_INSTRUMENTATION;
-    std::printf("pid=%s name=%s title=%s\n", process_id.c_str(), grabber.active_process_name().c_str(),
-                title.c_str());
+    std::printf("pid=%s name=%s title=%s mismatches=%d\n", process_id.c_str(), grabber.active_process_name().c_str(),
+                title.c_str(), mismatches);
+    return 0;
+}
+
+// The process's write calls so far (each write to the X server is one).
+long write_calls() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value) {
+        if (key == "syscw:") return value;
+    }
+    return -1;
+}
+
+// The writes of N whole scans' X traffic: the idle query and the questions,
+// the same window again and after title changes (the changes' own writes
+// left out).
+int trips(int rounds) {
+    wl::tests::config_guard guard;
+    wl::windows_grabber grabber(guard.settings());
+    std::string process_id;
+    std::string title;
+    wl::windows_system::get_idle_seconds();
+    one_scan(grabber, process_id, title);
+    title_changer changer;
+    if (!changer.usable()) return 1;
+
+    long same = 0;
+    long renamed = 0;
+    long idle_only = 0;
+    for (int round = 0; round < rounds; ++round) {
+        long before = write_calls();
+        wl::windows_system::get_idle_seconds();
+        idle_only += write_calls() - before;
+        before = write_calls();
+        wl::windows_system::get_idle_seconds();
+        one_scan(grabber, process_id, title);
+        same += write_calls() - before;
+
+        changer.rename(round);
+        before = write_calls();
+        wl::windows_system::get_idle_seconds();
+        one_scan(grabber, process_id, title);
+        renamed += write_calls() - before;
+    }
+    std::printf("idle=%.2f same=%.2f renamed=%.2f title=%s\n", static_cast<double>(idle_only) / rounds,
+                static_cast<double>(same) / rounds, static_cast<double>(renamed) / rounds, title.c_str());
     return 0;
 }
 
@@ -150,14 +248,14 @@ int client(int rounds, bool records) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: grabber_bench window TITLE | scan N | record N | bare N\n");
+        std::fprintf(stderr, "usage: grabber_bench window TITLE | scan N | title N | record N | bare N | trips N\n");
         return 2;
     }
     const std::string mode = argv[1];
     if (mode == "window") return show_window(argv[2]);
     const int rounds = std::atoi(argv[2]);
-    if (mode == "scan") return client(rounds, false);
-    if (mode == "record") return client(rounds, true);
+    if (mode == "scan" || mode == "title" || mode == "record") return client(mode, rounds);
     if (mode == "bare") return bare(rounds);
+    if (mode == "trips") return trips(rounds);
     return 2;
 }

@@ -18,10 +18,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "platform/foreground_window.h"
+#include "platform/idle.h"
 
 namespace {
 
@@ -134,6 +136,13 @@ protected:
                         reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     }
 
+    void set_modal_owner(Window dialog, Window owner) {
+        XSetTransientForHint(display_, dialog, owner);
+        Atom modal = atom("_NET_WM_STATE_MODAL");
+        XChangeProperty(display_, dialog, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&modal), 1);
+    }
+
     void make_active(Window window) {
         XChangeProperty(display_, root_, atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&window), 1);
@@ -238,6 +247,86 @@ TEST_F(ForegroundWindowX11Test, AModalDialogShowsItsOwnersTitleUnlessTheOwnerHas
     EXPECT_EQ(service().sample().window_title, "Save as");
 }
 
+TEST_F(ForegroundWindowX11Test, ChangesToTheWindowInFrontAreSeenWithoutAFocusChange) {
+    const Window owner = create_window();
+    set_utf8_name(owner, "Report");
+    const Window window = create_window();
+    set_pid(window, 4242);
+    set_utf8_name(window, "first");
+    make_active(window);
+    ASSERT_EQ(service().sample().window_title, "first");
+
+    // Each change lands between two samples of the same window in front.
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        std::uint32_t process_id;
+        std::string title;
+    } steps[] = {
+        {"its title", [&] { set_utf8_name(window, "second"); }, 4242, "second"},
+        {"its process", [&] { set_pid(window, 4343); }, 4343, "second"},
+        {"its old-style title under its new-style one", [&] { set_wm_name(window, XA_STRING, "behind"); }, 4343,
+         "second"},
+        {"its new-style title goes", [&] { XDeleteProperty(display_, window, atom("_NET_WM_NAME")); }, 4343, "behind"},
+        {"its old-style title alone", [&] { set_wm_name(window, XA_STRING, "third"); }, 4343, "third"},
+        {"it becomes a modal dialog", [&] { set_modal_owner(window, owner); }, 4343, "Report"},
+        {"its owner's title", [&] { set_utf8_name(owner, "Report 2"); }, 4343, "Report 2"},
+        {"its owner loses its title", [&] { XDeleteProperty(display_, owner, atom("_NET_WM_NAME")); }, 4343, "third"},
+        {"its owner gets one again", [&] { set_utf8_name(owner, "Report 3"); }, 4343, "Report 3"},
+        {"it is modal no more", [&] { XDeleteProperty(display_, window, atom("_NET_WM_STATE")); }, 4343, "third"},
+        {"its process id goes", [&] { XDeleteProperty(display_, window, atom("_NET_WM_PID")); }, 0, "third"},
+    };
+    for (const auto& step : steps) {
+        step.apply();
+        XSync(display_, False);
+        const foreground_sample sample = service().sample();
+        EXPECT_EQ(sample.process_id, step.process_id) << step.change;
+        EXPECT_EQ(sample.window_title, step.title) << step.change;
+    }
+}
+
+TEST_F(ForegroundWindowX11Test, AWindowBackInFrontShowsWhatChangedMeanwhile) {
+    const Window first = create_window();
+    set_pid(first, 101);
+    set_utf8_name(first, "first");
+    const Window second = create_window();
+    set_pid(second, 202);
+    set_utf8_name(second, "second");
+    make_active(first);
+    ASSERT_EQ(service().sample().window_title, "first");
+    make_active(second);
+    ASSERT_EQ(service().sample().window_title, "second");
+
+    set_utf8_name(first, "first, renamed behind");
+    XSync(display_, False);
+    EXPECT_EQ(service().sample().window_title, "second");
+    make_active(first);
+    const foreground_sample back = service().sample();
+    EXPECT_EQ(back.window_title, "first, renamed behind");
+    EXPECT_EQ(back.process_id, 101u);
+}
+
+TEST_F(ForegroundWindowX11Test, AWindowClosedWhileInFrontReadsAsNothing) {
+    // No window manager here: the active window stays named after it closed.
+    const Window window = create_window();
+    set_pid(window, static_cast<unsigned long>(getpid()));
+    set_utf8_name(window, "open");
+    make_active(window);
+    ASSERT_EQ(service().sample().window_title, "open");
+    ASSERT_EQ(service().sample().window_title, "open");
+
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+    ::testing::internal::CaptureStderr();
+    const foreground_sample closed = service().sample();
+    const foreground_sample again = service().sample();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(closed.process_id, 0u);
+    EXPECT_EQ(closed.window_title, "");
+    EXPECT_EQ(again.process_id, 0u);
+    EXPECT_EQ(again.window_title, "");
+}
+
 TEST_F(ForegroundWindowX11Test, AWindowThatClosedReadsAsNothingAndTheNextSampleWorks) {
     const Window gone = create_window();
     set_pid(gone, static_cast<unsigned long>(getpid()));
@@ -267,16 +356,24 @@ TEST_F(ForegroundWindowX11Test, AServerThatWentAwayReadsAsNothingInFront) {
     make_active(window);
     ASSERT_EQ(service().sample().window_title, "before");
 
+    std::uint32_t tick = 0;
+    const bool idle_known = system_last_input_tick(tick);
+
     XCloseDisplay(display_);
     display_ = nullptr;
     server_.stop();
     ::testing::internal::CaptureStderr();
     const foreground_sample first = service().sample();
     const foreground_sample second = service().sample();
+    // The idle query shares the connection: it, too, reads "no answer" and
+    // does not end the process.
+    const bool idle_after = system_last_input_tick(tick);
     const std::string noise = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(first.process_id, 0u);
     EXPECT_EQ(first.window_title, "");
     EXPECT_EQ(second.process_id, 0u);
+    EXPECT_TRUE(idle_known) << "Xvfb has the screen-saver extension";
+    EXPECT_FALSE(idle_after);
     EXPECT_EQ(noise, "");
 }
 

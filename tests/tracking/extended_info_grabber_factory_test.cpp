@@ -121,6 +121,41 @@ TEST_F(FactoryTest, ApplicationsWithoutAnEntryGetTheNullGrabberAndNoCacheEntry) 
               std::string::npos);
 }
 
+TEST_F(FactoryTest, AProcessWithoutAChainIsLookedUpOnceUntilTheTableChanges) {
+    windows_extended_info_grabber_factory factory(settings());
+    // How often the table was looked up for an application since the log was cleared.
+    const auto lookups = [&](const std::string& application) {
+        const std::string line = "Finding grabber for: " + application + "\n";
+        const std::string log = guard_.log_text();
+        int count = 0;
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+        return count;
+    };
+    guard_.clear_log();
+    for (int scan = 0; scan < 3; ++scan) {
+        EXPECT_EQ(&factory.get_extended_info_grabber("12", "notepad"), &factory.null_grabber());
+    }
+    EXPECT_EQ(lookups("notepad"), 1);
+    // Another process of the same application is looked up for itself.
+    factory.get_extended_info_grabber("13", "notepad");
+    EXPECT_EQ(lookups("notepad"), 2);
+
+    // A new table forgets what the old one did not have.
+    settings().set_browser_support(table(R"({"notepad":{"process_name":"notepad","paths":[{"id":"dde"}]}})"));
+    EXPECT_EQ(chain_ids(factory.get_extended_info_grabber("12", "notepad")), std::vector<std::string>{"dde"});
+
+    // Past the remembered number, the oldest miss is forgotten.
+    guard_.clear_log();
+    const int misses = static_cast<int>(extended_info_grabber_factory::miss_capacity) + 1;
+    for (int process = 0; process < misses; ++process) {
+        factory.get_extended_info_grabber(std::to_string(1000 + process), "editor");
+    }
+    factory.get_extended_info_grabber("1001", "editor");
+    EXPECT_EQ(lookups("editor"), misses);
+    factory.get_extended_info_grabber("1000", "editor");
+    EXPECT_EQ(lookups("editor"), misses + 1);
+}
+
 TEST_F(FactoryTest, TheEleventhChainPutsOutTheOldestInsertedHoweverRecentlyUsed) {
     windows_extended_info_grabber_factory factory(settings());
     for (int process = 1; process <= 10; ++process) factory.get_extended_info_grabber(std::to_string(process), "chrome");

@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "WLCore/text.h"
 #include "network/web_addresses.h"
+#include "tracking/block_lists.h"
 #include "tracking/grabber.h"
 #include "support/fakes/fake_clock.h"
 #include "support/installed.h"
@@ -541,6 +544,147 @@ TEST_F(FocusManagerTest, ReadersRaceTheUserGlobalStatesOfTheUiThread) {
     done = true;
     scanning.join();
     EXPECT_TRUE(manager.blockList().empty());
+}
+
+// The matching rules walked plainly, entry by entry, as a yardstick for the
+// prepared lists: the key an address is judged by, and the position of the
+// first block-list entry that matches it (-1: none).
+struct plain_answer {
+    std::string key;
+    long entry = -1;
+    bool operator==(const plain_answer& other) const { return key == other.key && entry == other.entry; }
+};
+
+plain_answer plain_rules(const std::string& url, const std::vector<std::string>& block_list,
+                         const std::vector<std::string>& extended) {
+    const auto contains = [](const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    };
+    plain_answer answer;
+    std::string key = ascii_lower(url);
+    bool extended_match = false;
+    for (const std::string& entry : extended) {
+        if (entry == "unlisted") continue;
+        if (contains(key, entry) || contains(url, entry)) {
+            key = entry;
+            extended_match = true;
+        }
+    }
+    answer.key = extended_match ? key : grabber::get_domain(key, true);
+    for (std::size_t position = 0; position < block_list.size(); ++position) {
+        const std::string& entry = block_list[position];
+        if (answer.key == entry || "www." + answer.key == entry || answer.key == "www." + entry) {
+            answer.entry = static_cast<long>(position);
+            break;
+        }
+    }
+    return answer;
+}
+
+plain_answer prepared_rules(const std::string& url, const blocked_entries& blocked, const extended_domains& extended) {
+    plain_answer answer;
+    const std::string lower = ascii_lower(url);
+    const std::string* extended_key = extended.key_for(url, lower);
+    answer.key = extended_key ? *extended_key : grabber::get_domain(lower, true);
+    if (const std::string* entry = blocked.first_match(answer.key))
+        answer.entry = static_cast<long>(entry - blocked.entries().data());
+    return answer;
+}
+
+// Random lists and addresses from a few pieces, so that entries often lie
+// inside each other and inside the address, in both letter cases, with and
+// without "www.", twice over, empty or "unlisted".
+class random_lists {
+public:
+    explicit random_lists(unsigned seed) : random_(seed) {}
+
+    std::string entry() {
+        static const char* const pieces[] = {"a", "b", "ab", ".", "a.b", "www.", "/", "A", "B.", "ba", "unlisted"};
+        if (chance(8)) return "unlisted";
+        if (chance(30)) return "";
+        std::string text;
+        for (int count = pick(1, 4); count > 0; --count) text += pieces[pick(0, 10)];
+        return text;
+    }
+
+    std::vector<std::string> list(int longest) {
+        std::vector<std::string> entries;
+        for (int count = pick(0, longest); count > 0; --count) {
+            entries.push_back(!entries.empty() && chance(6) ? entries[pick(0, static_cast<int>(entries.size()) - 1)]
+                                                            : entry());
+        }
+        return entries;
+    }
+
+    // An address with a scheme (or none), a host and a path, holding some of
+    // the entries as they are or in upper case.
+    std::string address(const std::vector<std::string>& block_list, const std::vector<std::string>& extended) {
+        static const char* const schemes[] = {"https://", "http://", "", "file:///", "HTTPS://", "about:"};
+        std::string url = schemes[pick(0, 5)];
+        for (int count = pick(1, 4); count > 0; --count) {
+            const std::vector<std::string>& from = chance(2) ? block_list : extended;
+            std::string part = !from.empty() && chance(3) ? from[pick(0, static_cast<int>(from.size()) - 1)] : entry();
+            if (chance(4)) {
+                for (char& c : part) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            }
+            url += part;
+            if (chance(3)) url += chance(2) ? "/" : ".";
+        }
+        return url;
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    bool chance(int one_in) { return pick(1, one_in) == 1; }
+
+    std::mt19937 random_;
+};
+
+TEST(PreparedBlockListsTest, AnswerAsThePlainRulesOverRandomListsAndAddresses) {
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        random_lists make(seed);
+        const std::vector<std::string> block_list = make.list(12);
+        const std::vector<std::string> extended = make.list(8);
+        const blocked_entries blocked(block_list);
+        const extended_domains prepared(extended);
+        for (int round = 0; round < 5; ++round) {
+            const std::string url = make.address(block_list, extended);
+            ASSERT_EQ(plain_rules(url, block_list, extended), prepared_rules(url, blocked, prepared))
+                << "seed " << seed << ", address \"" << url << "\"";
+        }
+    }
+}
+
+TEST(PreparedBlockListsTest, ManyEntriesInsideEachOtherAndInsideTheAddress) {
+    // Every entry a run of "a": each lies inside the longer ones and inside
+    // the address, so the key moves down the list entry after entry.
+    std::vector<std::string> extended;
+    for (int length = 12; length >= 1; --length) extended.push_back(std::string(static_cast<std::size_t>(length), 'a'));
+    extended.push_back("AAA");
+    extended.push_back(std::string(20, 'a'));
+    const std::vector<std::string> block_list{"b", "aa", "www.a", "a"};
+    const blocked_entries blocked(block_list);
+    const extended_domains prepared(extended);
+    for (const std::string& url : std::vector<std::string>{"https://aaaaaaaa/", "https://AAAAA/",
+                                                           "https://" + std::string(30, 'a'), "a"}) {
+        EXPECT_EQ(plain_rules(url, block_list, extended), prepared_rules(url, blocked, prepared)) << url;
+    }
+}
+
+TEST_F(FocusManagerTest, TheManagerAnswersAsThePlainRulesOverRandomListsAndAddresses) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        random_lists make(seed);
+        const std::vector<std::string> block_list = make.list(10);
+        const std::vector<std::string> extended = make.list(6);
+        session_with(block_list, extended);
+        for (int round = 0; round < 10; ++round) {
+            const std::string url = make.address(block_list, extended);
+            const bool blocked = plain_rules(url, block_list, extended).entry >= 0;
+            std::string redirect = "previous";
+            EXPECT_EQ(blocked, manager.shouldBlockURL(url, redirect)) << "seed " << seed << ", address " << url;
+            EXPECT_EQ(blocked ? blocked_site_page_url(url) : std::string(), redirect) << url;
+        }
+    }
 }
 
 }  // namespace

@@ -279,7 +279,11 @@ class fake_block_list : public block_list_view {
 public:
     using service = block_list_view;
     bool blocking_applies() override { return running; }
-    std::vector<std::string> block_list() override { return entries; }
+    bool block_list_empty() override { return entries.empty(); }
+    std::vector<std::string> block_list() override {
+        ++copies;
+        return entries;
+    }
     void set_block_list(const std::vector<std::string>& replacement) override { entries = replacement; }
     void clear_block_lists() override {
         entries.clear();
@@ -287,6 +291,7 @@ public:
     }
     bool running = true;
     bool cleared = false;
+    int copies = 0;
     std::vector<std::string> entries{"alpha.site", "beta.site"};
 };
 
@@ -296,8 +301,11 @@ TEST_F(GrabberTest, TheUnblockMarkerInAWindowTitleUnblocksDuringAFocusSession) {
     EXPECT_EQ(focus.entries, std::vector<std::string>{"beta.site"});
     EXPECT_FALSE(focus.cleared);
 
+    // A title without the marker (every record start's case) copies no list.
+    focus.copies = 0;
     common_grabber::unblock_by_window_title("Page without the marker alpha.site");
     EXPECT_EQ(focus.entries, std::vector<std::string>{"beta.site"});
+    EXPECT_EQ(focus.copies, 0);
 
     focus.entries = {"alpha.site", "beta.site"};
     common_grabber::unblock_by_window_title("Wendlow Unblock: ALL");

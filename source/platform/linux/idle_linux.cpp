@@ -1,35 +1,20 @@
-#include <X11/Xlib.h>
-#include <X11/extensions/scrnsaver.h>
+// The user's idle time from the X screen-saver extension, asked on the
+// process's shared X connection (x_display.h): one round trip a question,
+// and a server that went away reads as "no idle information".
+
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
 #include "platform/idle.h"
+#include "platform/linux/x_display.h"
 
 namespace wl {
 namespace platform {
-namespace {
-
-// Xlib is not set up for threads here, so one lock guards the connection.
-std::mutex display_lock;
-Display* display = nullptr;
-bool extension_present = false;
-
-// Opens the display on first need; a failed open is tried again next time.
-bool open_display() {
-    if (display) return extension_present;
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return false;
-    display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    int event_base = 0;
-    int error_base = 0;
-    extension_present = XScreenSaverQueryExtension(display, &event_base, &error_base) != 0;
-    return extension_present;
-}
-
-}  // namespace
 
 std::uint32_t system_tick_count() {
     using namespace std::chrono;
@@ -38,15 +23,19 @@ std::uint32_t system_tick_count() {
 }
 
 bool system_last_input_tick(std::uint32_t& tick) {
-    std::lock_guard<std::mutex> guard(display_lock);
-    if (!open_display()) return false;
-    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    x11::shared_display& shared = x11::shared_display::instance();
+    std::lock_guard<std::mutex> guard(shared.lock());
+    xcb_connection_t* connection = shared.connection();
+    if (!connection) return false;
+    // Asked of the server once per connection; xcb keeps the answer.
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_screensaver_id);
+    if (!extension || !extension->present) return false;
+    xcb_screensaver_query_info_reply_t* info = xcb_screensaver_query_info_reply(
+        connection, xcb_screensaver_query_info(connection, shared.root()), nullptr);
     if (!info) return false;
-    const bool known = XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) != 0;
-    const unsigned long idle_milliseconds = info->idle;
-    XFree(info);
-    if (!known) return false;
-    tick = system_tick_count() - static_cast<std::uint32_t>(idle_milliseconds);
+    const std::uint32_t idle_milliseconds = info->ms_since_user_input;
+    std::free(info);
+    tick = system_tick_count() - idle_milliseconds;
     return true;
 }
 
