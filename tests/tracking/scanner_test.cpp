@@ -786,6 +786,7 @@ class failing_block_list : public wl::block_list_view {
 public:
     using service = wl::block_list_view;
     bool blocking_applies() override { return true; }
+    bool block_list_empty() override { throw std::runtime_error("block list unreadable"); }
     std::vector<std::string> block_list() override { throw std::runtime_error("block list unreadable"); }
     void set_block_list(const std::vector<std::string>&) override {}
     void clear_block_lists() override {}
