@@ -122,4 +122,9 @@ std::string redact_json_members(const std::string& text, const std::vector<std::
     return out;
 }
 
+std::string address_for_log(const std::string& address) {
+    const std::size_t cut = address.find_first_of("?#");
+    return cut == std::string::npos ? address : address.substr(0, cut);
+}
+
 }  // namespace wl

@@ -574,6 +574,8 @@ void mock_service::reset() { control("POST", "/reset", "{}"); }
 
 void mock_service::release() { control("POST", "/release", "{}"); }
 
+void mock_service::allow_tunnel() { control("POST", "/tunnel", "{}"); }
+
 void mock_service::script(const std::string& method, const std::string& path, const mock_reply& reply) {
     json headers = json::array();
     for (const auto& h : reply.headers) headers.push_back({h.first, h.second});
@@ -590,6 +592,7 @@ void mock_service::script(const std::string& method, const std::string& path, co
                        {"drop", reply.drop_connection},
                        {"inflate_to", reply.inflate_to},
                        {"echo", reply.echo_request},
+                       {"echo_json", reply.echo_json},
                        {"stall_after", reply.stall_after_bytes},
                        {"stall", reply.stall_seconds}};
     control("POST", "/replies", reply_script.dump());
@@ -615,6 +618,8 @@ std::vector<mock_request> mock_service::requests(const std::string& method, cons
 std::vector<std::string> mock_service::tls_failures() const {
     return fetch_records().at("tls_failures").get<std::vector<std::string>>();
 }
+
+int mock_service::tls_handshakes() const { return fetch_records().at("tls_handshakes").get<int>(); }
 
 }  // namespace tests
 }  // namespace wl
