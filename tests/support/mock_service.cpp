@@ -585,6 +585,7 @@ void mock_service::script(const std::string& method, const std::string& path, co
                        {"body_base64", base64_encode(reply.body)},
                        {"content_type", reply.content_type},
                        {"headers", headers},
+                       {"raw_headers", reply.raw_header_lines},
                        {"gzip", reply.gzip},
                        {"delay", reply.delay_seconds},
                        {"hold", reply.hold},

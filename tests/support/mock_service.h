@@ -50,6 +50,7 @@ struct mock_reply {
     std::string body;
     std::string content_type = "application/json";
     header_list headers;            // extra headers, in order; duplicates allowed
+    std::vector<std::string> raw_header_lines;  // hostile: lines as given, after the others ("Location:x")
     bool gzip = false;              // body sent with Content-Encoding: gzip
     double delay_seconds = 0;       // wait before answering, at most 60 s
     bool hold = false;              // wait before answering until release() (at most 60 s)
