@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <future>
@@ -464,9 +465,23 @@ TEST_F(ExtensionServer, ABlockedFreshAddressSendsTheBlockCommandToEveryValidExte
     EXPECT_EQ(stranger.hello("wrong"), refused_reply);
     EXPECT_EQ(stranger.waiting_messages(), 0u);
 
+    // An address with a query: the extension gets it whole, the log line of
+    // the command shows it without the query, in the block page's too.
+    const std::string with_query = blocked + "?session=s3cr3t-token";
+    ASSERT_TRUE(first->send(report(with_query)));
+    settle(*first);
+    guard_.clear_log();
+    EXPECT_EQ(method.get_extended_info(), with_query);
+    const auto sent = nlohmann::json::parse(first->next_message().value_or("null"));
+    EXPECT_EQ(sent.value("url", ""), with_query);
+    EXPECT_EQ(sent.value("block_url", ""), session.block_page_for(with_query));
+    const std::string shown = R"({"block_url":")" + block_page + R"(","hushblock_duration":1499,"message_id":3,"url":")" +
+                              blocked + R"("})";
+    EXPECT_NE(log().find("[websocket server] sending (next line):\n\"" + shown + "\"\n"), std::string::npos) << log();
+
     // Once the session ends nothing is sent.
     session.manager.respondToUGS(FocusManager::UserGlobalState());
-    EXPECT_EQ(method.get_extended_info(), blocked);
+    EXPECT_EQ(method.get_extended_info(), with_query);
     EXPECT_EQ(first->hello(account_key), valid_reply);
 }
 
@@ -673,71 +688,98 @@ TEST_F(ExtensionServer, ManyClientsCannotCrowdOutAValidExtension) {
 TEST_F(ExtensionServer, ABurstOfClientsKeepsTheCapServesEveryValidOneAndStopStillReturns) {
     installed<fake_clock> clock(start_ticks);
     focus_session session({"blocked.example"});
+    // The cap of the program, and a small one under which most of the burst
+    // replaces connections still in their opening handshake.
+    for (const std::size_t cap : {std::size_t{64}, std::size_t{4}}) {
+        SCOPED_TRACE("cap " + std::to_string(cap));
+        extension_server_limits limits = current_extension_server_limits();
+        limits.max_connections = cap;
+        limits.stop_limit = 300ms;
+        set_extension_server_limits(limits);
+        const std::uint16_t port = start();
+        auto method =
+            std::make_unique<common_extended_info_grabber_url_websocket>("chrome", "chrome", "websocket", settings());
+
+        // 200 extensions at once, each sending its hello as soon as it is
+        // open; beside them peers that stall in or after the opening
+        // handshake.
+        auto swarm = std::make_unique<extension_swarm>(port, 200, hello_frame(account_key));
+        std::vector<std::unique_ptr<raw_peer>> stallers;
+        for (int index = 0; index < 3; ++index) stallers.push_back(std::make_unique<raw_peer>(port));
+        stallers[1]->write("GET /?wlext HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        stallers[2]->write(handshake_request("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"));
+        ASSERT_TRUE(swarm->wait_settled(std::chrono::seconds(60)));
+
+        // Every connection still open is one the server lists (the silent
+        // handshake may be listed too, or replaced): none it let go of
+        // lingers, and the cap holds.
+        auto open_count = [&] {
+            std::size_t open = 0;
+            for (std::size_t index = 0; index < swarm->size(); ++index) open += swarm->is_open(index) ? 1 : 0;
+            return open;
+        };
+        ASSERT_TRUE(eventually(
+            [&] {
+                const std::size_t listed = extension_connection_count();
+                return open_count() <= listed && listed <= open_count() + 1;
+            },
+            std::chrono::seconds(20)))
+            << open_count() << " open, " << extension_connection_count() << " listed";
+        EXPECT_LE(extension_connection_count(), cap);
+        std::vector<std::size_t> valid;
+        for (std::size_t index = 0; index < swarm->size(); ++index)
+            if (swarm->is_open(index) && swarm->messages(index).front() == valid_reply) valid.push_back(index);
+        ASSERT_FALSE(valid.empty());
+        EXPECT_LE(valid.size(), cap);
+
+        // Each one told it is valid counts: its report is taken, and the
+        // block command reaches every one of them.
+        for (const std::size_t index : valid) {
+            const std::string url = "https://example.com/" + std::to_string(index);
+            ASSERT_TRUE(swarm->send(index, report(url)));
+            EXPECT_TRUE(eventually([&] { return current_extension_url().url == url; })) << index;
+        }
+        const std::string blocked = "https://blocked.example/";
+        ASSERT_TRUE(swarm->send(valid.front(), report(blocked)));
+        ASSERT_TRUE(eventually([&] { return current_extension_url().url == blocked; }));
+        EXPECT_EQ(method->get_extended_info(), blocked);
+        method.reset();  // gives its start back: the next stop is the last
+        for (const std::size_t index : valid) {
+            ASSERT_TRUE(swarm->wait_messages(index, 2)) << index;
+            EXPECT_NE(swarm->messages(index)[1].find(R"("message_id":3)"), std::string::npos) << index;
+        }
+
+        // The stop returns whatever the peers do (the stalled ones never
+        // answer a close); the valid ones got the closing handshake.
+        EXPECT_TRUE(stop_returns_within(std::chrono::seconds(20), [&] {
+            swarm.reset();
+            stallers.clear();
+        }));
+        EXPECT_EQ(extension_server_port(), 0);
+        if (swarm) {
+            EXPECT_TRUE(swarm->wait_all_closed());
+            for (const std::size_t index : valid) EXPECT_EQ(swarm->close_code(index), 1000) << index;
+        }
+        EXPECT_EQ(extension_connection_count(), 0u);
+    }
+}
+
+TEST_F(ExtensionServer, AStopEndsPeersThatNeverAnswerItsCloseWithinItsLimit) {
     extension_server_limits limits = current_extension_server_limits();
-    limits.stop_limit = 300ms;
+    limits.stop_limit = 200ms;
     set_extension_server_limits(limits);
     const std::uint16_t port = start();
-    auto method = std::make_unique<common_extended_info_grabber_url_websocket>("chrome", "chrome", "websocket", settings());
-
-    // 200 extensions at once, each sending its hello as soon as it is open;
-    // beside them peers that stall in or after the opening handshake.
-    auto swarm = std::make_unique<extension_swarm>(port, 200, hello_frame(account_key));
-    std::vector<std::unique_ptr<raw_peer>> stallers;
-    for (int index = 0; index < 3; ++index) stallers.push_back(std::make_unique<raw_peer>(port));
-    stallers[1]->write("GET /?wlext HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-    stallers[2]->write(handshake_request("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"));
-    ASSERT_TRUE(swarm->wait_settled(std::chrono::seconds(60)));
-
-    // Every connection still open is one the server lists: none it let go
-    // of lingers, and the cap holds.
-    auto open_count = [&] {
-        std::size_t open = 0;
-        for (std::size_t index = 0; index < swarm->size(); ++index) open += swarm->is_open(index) ? 1 : 0;
-        return open;
-    };
-    // (The silent handshake may be listed too, or may have been replaced.)
-    ASSERT_TRUE(eventually(
-        [&] {
-            const std::size_t listed = extension_connection_count();
-            return open_count() <= listed && listed <= open_count() + 1;
-        },
-        std::chrono::seconds(20)))
-        << open_count() << " open, " << extension_connection_count() << " listed";
-    EXPECT_LE(extension_connection_count(), limits.max_connections);
-    std::vector<std::size_t> valid;
-    for (std::size_t index = 0; index < swarm->size(); ++index)
-        if (swarm->is_open(index) && swarm->messages(index).front() == valid_reply) valid.push_back(index);
-    ASSERT_FALSE(valid.empty());
-    EXPECT_LE(valid.size(), limits.max_connections);
-
-    // Each one told it is valid counts: its report is taken, and the block
-    // command reaches every one of them.
-    for (const std::size_t index : valid) {
-        const std::string url = "https://example.com/" + std::to_string(index);
-        ASSERT_TRUE(swarm->send(index, report(url)));
-        EXPECT_TRUE(eventually([&] { return current_extension_url().url == url; })) << index;
+    // Open, listed, and deaf: the library alone would wait 5 s for each
+    // one's answer to the close.
+    std::vector<std::unique_ptr<raw_peer>> deaf;
+    for (int index = 0; index < 3; ++index) {
+        deaf.push_back(std::make_unique<raw_peer>(port));
+        deaf.back()->write(handshake_request("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"));
+        ASSERT_EQ(deaf.back()->status(), 101);
     }
-    const std::string blocked = "https://blocked.example/";
-    ASSERT_TRUE(swarm->send(valid.front(), report(blocked)));
-    ASSERT_TRUE(eventually([&] { return current_extension_url().url == blocked; }));
-    EXPECT_EQ(method->get_extended_info(), blocked);
-    method.reset();  // gives its start back: the next stop is the last
-    for (const std::size_t index : valid) {
-        ASSERT_TRUE(swarm->wait_messages(index, 2)) << index;
-        EXPECT_NE(swarm->messages(index)[1].find(R"("message_id":3)"), std::string::npos) << index;
-    }
-
-    // The stop returns whatever the peers do (the stalled ones never answer
-    // a close); the valid ones got the closing handshake.
-    EXPECT_TRUE(stop_returns_within(std::chrono::seconds(20), [&] {
-        swarm.reset();
-        stallers.clear();
-    }));
-    EXPECT_EQ(extension_server_port(), 0);
-    if (swarm) {
-        EXPECT_TRUE(swarm->wait_all_closed());
-        for (const std::size_t index : valid) EXPECT_EQ(swarm->close_code(index), 1000) << index;
-    }
+    ASSERT_TRUE(eventually([] { return extension_connection_count() == 3; }));
+    EXPECT_TRUE(stop_returns_within(std::chrono::seconds(3), [&] { deaf.clear(); }));
+    EXPECT_NE(log().find("[websocket_server] Connections still open after 200 ms: ending them"), std::string::npos);
     EXPECT_EQ(extension_connection_count(), 0u);
 }
 
