@@ -445,7 +445,7 @@ request::request(const std::string& path, const std::string& host, const std::st
     curl_easy_setopt(handle, CURLOPT_USERAGENT, s.user_agent.c_str());
 
     // libcurl follows no redirect: the transfer follows one itself, only
-    // on the request's own scheme, host and port (see get_response), so
+    // on the request's own scheme, host and port (perform_following_redirects), so
     // keys and bodies never go anywhere else, whatever the Location says.
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
 
@@ -636,7 +636,7 @@ request::transfer_result request::get_response(int method, const std::string& do
         s.release_transfer();
         s.download = nullptr;
         if (!s.refused_redirect.empty())
-            throw std::runtime_error("a redirect to another host was refused: " +
+            throw std::runtime_error("a redirect to another scheme, host or port was refused: " +
                                      shown(wl::address_for_log(s.refused_redirect)));
         if (s.body_limit_passed) {
             s.reply_body.clear();
