@@ -72,6 +72,10 @@ const char* const terminating_reason = "WLApp Terminating Connection";
 // Beyond this depth a logged message shows a placeholder: the log line
 // needs no more, and a deeper value would cost a deep recursion to write.
 constexpr int logged_depth = 32;
+// A connection still in its opening handshake gets its close this many
+// times this long later before it is ended outright.
+constexpr int close_tries = 20;
+constexpr std::chrono::milliseconds close_retry{5};
 // How long a stop waits, once it has ended every connection, for the I/O
 // thread to run out of work before it stops the thread's loop outright.
 constexpr std::chrono::seconds last_wait{1};
@@ -220,15 +224,30 @@ void terminate_connection(const connection_handle& connection) {
     if (handle) handle->terminate(std::make_error_code(std::errc::operation_canceled));
 }
 
-// On the I/O thread: a closing handshake with the code and reason; a
-// connection that cannot take one (not open yet, or its close failed) is
-// ended at once, so that no connection the server gave up stays alive.
-void end_connection(const connection_handle& connection, websocketpp::close::status::value code, const std::string& reason) {
+// On the I/O thread: a closing handshake with the code and reason. A
+// connection whose opening handshake is still on its way (its reply written
+// but not yet done with) gets the close a moment later; one that stays in
+// its opening handshake, or whose close fails, is ended at once, so that no
+// connection the server gave up stays alive.
+void end_connection(const connection_handle& connection, websocketpp::close::status::value code, const std::string& reason,
+                    int tries_left = close_tries) {
     std::error_code error;
+    server_type::connection_ptr handle = state().endpoint.get_con_from_hdl(connection, error);
+    if (handle && handle->get_state() == websocketpp::session::state::connecting) {
+        if (tries_left > 0) {
+            auto timer = std::make_shared<asio::steady_timer>(state().endpoint.get_io_service(), close_retry);
+            timer->async_wait([timer, connection, code, reason, tries_left](const std::error_code&) {
+                end_connection(connection, code, reason, tries_left - 1);
+            });
+            return;
+        }
+        terminate_connection(connection);
+        return;
+    }
     state().endpoint.close(connection, code, reason, error);
     if (!error) return;
     debug_log::write("Failed to stop listening on websocket server: " + error.message(), error_capture);
-    terminate_connection(connection);
+    if (handle && handle->get_state() == websocketpp::session::state::open) terminate_connection(connection);
 }
 
 // Ends it after the handler that runs now: the connection's own handlers

@@ -37,6 +37,12 @@ const std::string visited = "https://mail.example/inbox?session=address-query-se
 
 class LogPrivacyTest : public network_test {
 protected:
+    void SetUp() override {
+        network_test::SetUp();
+        // A connection kept from an earlier test would skip the proxy's ask
+        // for credentials.
+        network::close_kept_connections();
+    }
     void TearDown() override {
         while (extension_server_port() != 0) stop_extension_server();
         network_test::TearDown();
