@@ -111,80 +111,66 @@ int verbose_text(CURL*, curl_infotype type, char* data, size_t size, void* user)
     return 0;
 }
 
-// One easy handle per thread, kept between the thread's transfers, so that
-// a pass of calls reuses its connection and TLS session instead of paying a
-// handshake for each. After every transfer the handle's options are reset
-// (curl_easy_reset keeps only the connections, the TLS session cache and
-// the DNS cache), so nothing one request set carries into the next: every
-// limit, the redirect rule and the credentials are set again per request.
-struct thread_connection {
-    CURL* handle = nullptr;
-    bool in_use = false;
-    thread_connection();
-    ~thread_connection();
-};
+// Easy handles kept between transfers, each with the connections it opened
+// (and their TLS sessions), so that a pass of calls reuses its connection
+// instead of paying a handshake for each. A thread takes back the handle it
+// used last whenever that one is free, so each worker keeps its own; a
+// handle is never used by two transfers at once. After every transfer the
+// handle's options are reset (curl_easy_reset keeps only the connections,
+// the TLS session cache and the DNS cache), so nothing one request set
+// carries into the next: every limit, the redirect rule and the credentials
+// are set again per request. (No thread-exit hook: thread-local destructors
+// are not dependable on every toolchain the program is built with.)
+constexpr std::size_t kept_handles = 4;
 
-// Guards every thread's entry, and the list of them that the process-wide
-// clean-up walks. The list outlives every thread's entry.
-std::mutex connections_lock;
-std::vector<thread_connection*>& every_thread_connection() {
-    static auto* list = new std::vector<thread_connection*>();
-    return *list;
+std::mutex kept_lock;
+// Free handles, the one given back last at the end.
+std::vector<CURL*>& free_handles() {
+    static auto* handles = new std::vector<CURL*>();
+    return *handles;
 }
+thread_local CURL* handle_used_last = nullptr;
 
-thread_connection::thread_connection() {
-    std::lock_guard<std::mutex> lock(connections_lock);
-    every_thread_connection().push_back(this);
-}
-
-thread_connection::~thread_connection() {
-    std::lock_guard<std::mutex> lock(connections_lock);
-    auto& list = every_thread_connection();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    if (handle) curl_easy_cleanup(handle);
-    handle = nullptr;
-}
-
-thread_local thread_connection this_thread_connection;
-
-// The thread's kept handle when no other request of the thread holds it
-// (`kept` then names it), else a handle of the request's own.
-CURL* take_handle(thread_connection*& kept) {
-    thread_connection& own = this_thread_connection;
+CURL* take_handle() {
     {
-        std::lock_guard<std::mutex> lock(connections_lock);
-        if (!own.in_use) {
-            if (!own.handle) own.handle = curl_easy_init();
-            if (own.handle) {
-                own.in_use = true;
-                kept = &own;
-                return own.handle;
-            }
+        std::lock_guard<std::mutex> lock(kept_lock);
+        auto& handles = free_handles();
+        if (!handles.empty()) {
+            auto chosen = std::find(handles.begin(), handles.end(), handle_used_last);
+            if (chosen == handles.end()) chosen = handles.end() - 1;
+            CURL* handle = *chosen;
+            handles.erase(chosen);
+            return handle;
         }
     }
-    kept = nullptr;
     return curl_easy_init();
 }
 
-void give_back_handle(CURL* handle, thread_connection* kept) {
-    if (!kept) {
-        curl_easy_cleanup(handle);
-        return;
-    }
+void give_back_handle(CURL* handle) {
     curl_easy_reset(handle);
-    std::lock_guard<std::mutex> lock(connections_lock);
-    kept->in_use = false;
+    handle_used_last = handle;
+    CURL* surplus = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(kept_lock);
+        auto& handles = free_handles();
+        handles.push_back(handle);
+        if (handles.size() > kept_handles) {
+            surplus = handles.front();
+            handles.erase(handles.begin());
+        }
+    }
+    if (surplus) curl_easy_cleanup(surplus);
 }
 
 }  // namespace
 
 void close_kept_connections() {
-    std::lock_guard<std::mutex> lock(connections_lock);
-    for (thread_connection* each : every_thread_connection()) {
-        if (each->in_use || !each->handle) continue;
-        curl_easy_cleanup(each->handle);
-        each->handle = nullptr;
+    std::vector<CURL*> closing;
+    {
+        std::lock_guard<std::mutex> lock(kept_lock);
+        closing.swap(free_handles());
     }
+    for (CURL* handle : closing) curl_easy_cleanup(handle);
 }
 
 struct request::state {
@@ -217,14 +203,10 @@ struct request::state {
     // redirect refused.
     std::string hop_url;
     std::string refused_redirect;
-    // The thread's kept handle this request uses, or none for a handle of
-    // its own.
-    thread_connection* kept = nullptr;
 
     void release_transfer() {
-        if (handle) give_back_handle(handle, kept);
+        if (handle) give_back_handle(handle);
         handle = nullptr;
-        kept = nullptr;
         if (form_first) curl_formfree(form_first);
         form_first = form_last = nullptr;
     }
@@ -419,7 +401,7 @@ request::request(const std::string& path, const std::string& host, const std::st
     s.secrets = held_secrets();
     add_secret(s.secrets, account_key);
 
-    s.handle = take_handle(s.kept);
+    s.handle = take_handle();
     if (!s.handle) {
         wl::debug_log::write("[network::request] unable to initialize network library for " + path, wl::log_mask::network | wl::log_mask::error);
         return;

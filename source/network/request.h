@@ -1,8 +1,8 @@
 #pragma once
 // One HTTPS exchange with the web service: one request object, one
-// transfer, on the calling thread's libcurl easy handle (kept between the
-// thread's transfers so that its connection is reused; every option is set
-// again per request). No retry happens here; the caller decides.
+// transfer, on a libcurl easy handle kept between transfers (the calling
+// thread's last one when it is free) so that its connection is reused;
+// every option is set again per request. No retry happens here; the caller decides.
 
 #include <chrono>
 #include <cstddef>
@@ -146,9 +146,10 @@ std::string curl_status_text(int code);
 // fragment.
 bool is_service_host(const std::string& host);
 
-// Each thread keeps one libcurl handle between its transfers, with the
-// connections it opened. Closes those of threads that are not transferring
-// now; the process-wide clean-up of libcurl calls it first.
+// libcurl handles are kept between transfers, with the connections they
+// opened (a thread gets back the one it used last). Closes every kept one
+// that no transfer uses now; the process-wide clean-up of libcurl calls it
+// first.
 void close_kept_connections();
 
 // True for a path that stays on the host it is appended to: one leading

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <set>
@@ -43,6 +44,17 @@ protected:
         worker.join();
     }
 
+    // Polls (in real time, at most 10 s) for what the mock records from
+    // another thread.
+    template <class Condition>
+    static bool eventually_true(Condition condition) {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     static std::set<int> connections_used() {
         std::set<int> used;
         for (const auto& sent : mock().requests()) used.insert(sent.connection);
@@ -53,6 +65,7 @@ protected:
 TEST_F(KeptConnectionTest, APullPassOfFiveRequestsMakesOneTlsHandshake) {
     // The calls of a pull cycle: settings, browser support, messages,
     // alerts, web notifications.
+    network::close_kept_connections();  // no connection kept from before
     on_new_worker([] {
         API::get_config();
         API::get_browser_support_list();
@@ -63,14 +76,30 @@ TEST_F(KeptConnectionTest, APullPassOfFiveRequestsMakesOneTlsHandshake) {
     EXPECT_EQ(5u, mock().requests().size());
     EXPECT_EQ(1, mock().tls_handshakes());
     EXPECT_EQ(1u, connections_used().size());
+}
 
-    // Another worker has a connection of its own.
-    on_new_worker([] {
-        API::get_messages();
-        API::get_alerts();
+TEST_F(KeptConnectionTest, TwoTransfersAtOnceNeverShareAHandle) {
+    network::close_kept_connections();  // no connection kept from before
+    mock_reply held = mock_reply::json({{"messages", nlohmann::json::array()}});
+    held.hold = true;
+    mock().script("POST", "/messages", held);
+    std::thread waiting([] {
+        request r("/messages", mock().host(), "k");
+        EXPECT_EQ(200, r.perform(method_post).status);
     });
+    ASSERT_TRUE(eventually_true([] { return !mock().requests("POST", "/messages").empty(); }));
+    // While the first waits for its reply, a second transfer opens its own
+    // connection.
+    on_new_worker([] { API::get_alerts(); });
+    mock().release();
+    waiting.join();
     EXPECT_EQ(2, mock().tls_handshakes());
     EXPECT_EQ(2u, connections_used().size());
+
+    // Both handles are kept: later passes on two workers need no handshake.
+    on_new_worker([] { API::get_config(); });
+    on_new_worker([] { API::get_alerts(); });
+    EXPECT_EQ(2, mock().tls_handshakes());
 }
 
 TEST_F(KeptConnectionTest, NoHeaderOfOneRequestIsSentWithTheNext) {
