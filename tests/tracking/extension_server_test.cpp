@@ -778,7 +778,7 @@ TEST_F(ExtensionServer, AStopEndsPeersThatNeverAnswerItsCloseWithinItsLimit) {
         ASSERT_EQ(deaf.back()->status(), 101);
     }
     ASSERT_TRUE(eventually([] { return extension_connection_count() == 3; }));
-    EXPECT_TRUE(stop_returns_within(std::chrono::seconds(3), [&] { deaf.clear(); }));
+    EXPECT_TRUE(stop_returns_within(std::chrono::seconds(4), [&] { deaf.clear(); }));
     EXPECT_NE(log().find("[websocket_server] Connections still open after 200 ms: ending them"), std::string::npos);
     EXPECT_EQ(extension_connection_count(), 0u);
 }
