@@ -1,5 +1,7 @@
 #include "WLCore/redaction.h"
 
+#include <algorithm>
+
 namespace wl {
 namespace {
 
@@ -120,6 +122,20 @@ std::string redact_json_members(const std::string& text, const std::vector<std::
     }
     out.append(text, copied, std::string::npos);
     return out;
+}
+
+std::string address_for_log(const std::string& address) {
+    const std::size_t cut = address.find_first_of("?#");
+    std::string shown = cut == std::string::npos ? address : address.substr(0, cut);
+    // "scheme://user:password@host": the user-info goes too.
+    const std::size_t scheme_end = shown.find("://");
+    if (scheme_end != std::string::npos) {
+        const std::size_t authority = scheme_end + 3;
+        const std::size_t authority_end = std::min(shown.find('/', authority), shown.size());
+        const std::size_t at = shown.rfind('@', authority_end == 0 ? 0 : authority_end - 1);
+        if (at != std::string::npos && at >= authority) shown.erase(authority, at + 1 - authority);
+    }
+    return shown;
 }
 
 }  // namespace wl

@@ -61,6 +61,12 @@ void set_json_body(wl::network::request& request, const nlohmann::json& body,
 ParseError parse_error_for(const std::string& catch_tag, std::uint32_t catch_mask,
                            const nlohmann::json::exception& error, bool secret_reply = false);
 
+// A reply's number read as a 32-bit integer. Only a JSON integer within the
+// range is one: a float (1e300, 2.0), a larger integer or any other kind is
+// the JSON library's type error, which the call turns into ParseError (a
+// plain conversion of such a number would be undefined or wrong).
+std::int32_t reply_int32(const nlohmann::json& value);
+
 // Runs one call; a JSON-library exception leaving it becomes ParseError,
 // every other exception passes unchanged.
 template <typename Call>
@@ -257,8 +263,9 @@ enum class download_time { long_transfer, ordinary_call };
 void cache_wlx_assistant_html(const std::string& data_key, const std::string& target_path,
                               download_time limit = download_time::long_transfer);
 
-// True for an absolute http or https address, the only addresses from the
-// service that the client opens.
+// True for an absolute http or https address with a host, the only
+// addresses from the service that the client opens: no user-info, quote,
+// back-slash, blank or control character anywhere in it.
 bool is_openable_service_address(const std::string& address);
 
 #if defined(WENDLOW_TEST_SEAMS)

@@ -5,6 +5,8 @@
 #include "WLCore/redaction.h"
 #include "WLCore/strings.h"
 
+#include <limits>
+
 namespace WLCore {
 namespace Network {
 namespace API {
@@ -79,6 +81,21 @@ void throw_exception_if_wl_error_present(const nlohmann::json& reply) {
         default:
             throw Exception(wl::format_string("status_error_invalid_wlcode", std::to_string(code)) + " : " + message);
     }
+}
+
+std::int32_t reply_int32(const nlohmann::json& value) {
+    constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= static_cast<std::uint64_t>(high))
+        return static_cast<std::int32_t>(value.get<std::uint64_t>());
+    if (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() >= low &&
+        value.get<std::int64_t>() <= high)
+        return static_cast<std::int32_t>(value.get<std::int64_t>());
+    throw nlohmann::json::type_error::create(
+        302,
+        std::string("a 32-bit integer was expected, but the reply holds ") + value.type_name() +
+            (value.is_number() ? " " + value.dump() : std::string()),
+        &value);
 }
 
 std::string web_host() { return wl::config::instance().get_url(); }

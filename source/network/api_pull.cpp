@@ -53,7 +53,7 @@ MessagesResult get_messages() {
                 302, std::string("type must be array, but is ") + messages.type_name(), &messages);
         }
         for (const nlohmann::json& code : messages) {
-            result.messages.push_back(code.get<std::int32_t>());
+            result.messages.push_back(reply_int32(code));
         }
         // A missing or null state, or an empty list of them, is no state.
         const nlohmann::json states = member_or_null(reply, "global_state");
@@ -102,10 +102,10 @@ ClientVersion get_released_client_version() {
         const nlohmann::json reply = post_form(web_host(), "/client_version/wlx", {{"environment", "1"}});
         const nlohmann::json& version = reply.at("current_client_version");
         ClientVersion result;
-        result.major = version.at("major").get<std::int32_t>();
-        result.minor = version.at("minor").get<std::int32_t>();
-        result.revision = version.at("revision").get<std::int32_t>();
-        result.build = version.at("build").get<std::int32_t>();
+        result.major = reply_int32(version.at("major"));
+        result.minor = reply_int32(version.at("minor"));
+        result.revision = reply_int32(version.at("revision"));
+        result.build = reply_int32(version.at("build"));
         return result;
     });
 }

@@ -77,7 +77,11 @@ void upload_activity_log(const std::string& path, const std::string& host, const
     const char* const tag = "[API:upload_activity_log]";
     wl::debug_log::write(tag, wl::log_mask::network);
     wl::debug_log::write(std::string(tag) + " wlactivities_file_path: " + path, wl::log_mask::network);
-    wl::debug_log::write(std::string(tag) + " base_url: " + host, wl::log_mask::network);
+    // A mirror's host that is more than a host may hold a password; the
+    // request refuses it below.
+    wl::debug_log::write(std::string(tag) + " base_url: " +
+                             (wl::network::is_service_host(host) ? host : std::string("(not a host name)")),
+                         wl::log_mask::network);
 
     // Only "/" separates here; file_uuid_from_path also takes "\".
     const std::size_t slash = path.rfind('/');

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "WLCore/debug_log.h"
+#include "network/request.h"
 
 namespace wl {
 namespace network {
@@ -17,7 +18,12 @@ void initialise_for_process() {
     }
 }
 
-void clean_up_for_process() { curl_global_cleanup(); }
+void clean_up_for_process() {
+    // No handle may outlive the library's global state (Schannel's, on
+    // Windows): the kept ones go first.
+    close_kept_connections();
+    curl_global_cleanup();
+}
 
 }  // namespace network
 }  // namespace wl

@@ -5,12 +5,15 @@
 #include "WLCore/filesystem.h"
 #include "WLCore/redaction.h"
 #include "WLCore/strings.h"
+#include "network/address_parser.h"
 #include "network/network_exceptions.h"
 #include "platform/version.h"
 
 #include <curl/curl.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <list>
 #include <mutex>
@@ -108,7 +111,67 @@ int verbose_text(CURL*, curl_infotype type, char* data, size_t size, void* user)
     return 0;
 }
 
+// Easy handles kept between transfers, each with the connections it opened
+// (and their TLS sessions), so that a pass of calls reuses its connection
+// instead of paying a handshake for each. A thread takes back the handle it
+// used last whenever that one is free, so each worker keeps its own; a
+// handle is never used by two transfers at once. After every transfer the
+// handle's options are reset (curl_easy_reset keeps only the connections,
+// the TLS session cache and the DNS cache), so nothing one request set
+// carries into the next: every limit, the redirect rule and the credentials
+// are set again per request. (No thread-exit hook: thread-local destructors
+// are not dependable on every toolchain the program is built with.)
+constexpr std::size_t kept_handles = 4;
+
+std::mutex kept_lock;
+// Free handles, the one given back last at the end.
+std::vector<CURL*>& free_handles() {
+    static auto* handles = new std::vector<CURL*>();
+    return *handles;
+}
+thread_local CURL* handle_used_last = nullptr;
+
+CURL* take_handle() {
+    {
+        std::lock_guard<std::mutex> lock(kept_lock);
+        auto& handles = free_handles();
+        if (!handles.empty()) {
+            auto chosen = std::find(handles.begin(), handles.end(), handle_used_last);
+            if (chosen == handles.end()) chosen = handles.end() - 1;
+            CURL* handle = *chosen;
+            handles.erase(chosen);
+            return handle;
+        }
+    }
+    return curl_easy_init();
+}
+
+void give_back_handle(CURL* handle) {
+    curl_easy_reset(handle);
+    handle_used_last = handle;
+    CURL* surplus = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(kept_lock);
+        auto& handles = free_handles();
+        handles.push_back(handle);
+        if (handles.size() > kept_handles) {
+            surplus = handles.front();
+            handles.erase(handles.begin());
+        }
+    }
+    if (surplus) curl_easy_cleanup(surplus);
+}
+
 }  // namespace
+
+void close_kept_connections() {
+    std::vector<CURL*> closing;
+    {
+        std::lock_guard<std::mutex> lock(kept_lock);
+        closing.swap(free_handles());
+    }
+    for (CURL* handle : closing) curl_easy_cleanup(handle);
+}
 
 struct request::state {
     CURL* handle = nullptr;
@@ -136,12 +199,13 @@ struct request::state {
     bool body_limit_passed = false;
     wl::filesystem::ofstream* download = nullptr;
     std::size_t downloaded = 0;
-    // Status of the reply whose headers arrive, and a redirect refused.
-    long header_status = 0;
+    // The address of the current hop once a redirect was followed, and a
+    // redirect refused.
+    std::string hop_url;
     std::string refused_redirect;
 
     void release_transfer() {
-        if (handle) curl_easy_cleanup(handle);
+        if (handle) give_back_handle(handle);
         handle = nullptr;
         if (form_first) curl_formfree(form_first);
         form_first = form_last = nullptr;
@@ -173,38 +237,23 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
     return true;
 }
 
-// Host and port of an absolute URL, or of `location` read against `base`
-// (libcurl's own URL parser); false when it does not read.
-bool origin_of(const std::string& base, const std::string& location, std::string& origin) {
-    CURLU* url = curl_url();
-    if (!url) return false;
-    bool read = curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-                curl_url_set(url, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK;
-    char* scheme = nullptr;
-    char* host = nullptr;
-    char* port = nullptr;
-    read = read && curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-           curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-           curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
-    if (read) origin = std::string(scheme) + "://" + host + ":" + port;
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-    curl_url_cleanup(url);
-    return read;
+// Where a redirect may lead: the scheme, host and port of the request's own
+// address, and no user name or password (which libcurl would send on).
+bool is_same_origin_target(const std::string& own, const std::string& target) {
+    using part = parsed_address::part;
+    const parsed_address asked(own);
+    const parsed_address next(target);
+    if (!asked.read() || !next.read()) return false;
+    if (next.has(part::user) || next.has(part::password) || next.has(part::options)) return false;
+    const std::string next_host = next.text(part::host);
+    return !next_host.empty() && equal_ignoring_case(asked.text(part::scheme), next.text(part::scheme)) &&
+           equal_ignoring_case(asked.text(part::host), next_host) &&
+           asked.text(part::port, true) == next.text(part::port, true);
 }
 
-// Keys and bodies go to the host asked and nowhere else: a redirect to
-// another host (or one that does not read) stops the transfer before
-// libcurl follows it.
-bool redirect_stays_on_host(request::state& s, const std::string& location) {
-    CURL* handle = s.handle;
-    char* current = nullptr;
-    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &current);
-    std::string asked, target;
-    if (!origin_of(s.url, s.url, asked)) return false;
-    if (!origin_of(current ? current : s.url, location, target)) return false;
-    return equal_ignoring_case(asked, target);
+// The statuses whose Location this layer follows (on the same host only).
+bool is_followed_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 size_t capture_header(char* buffer, size_t size, size_t count, void* user) {
@@ -213,25 +262,16 @@ size_t capture_header(char* buffer, size_t size, size_t count, void* user) {
     std::string line(buffer, length);
     const auto end = line.find_first_of("\r\n");
     if (end != std::string::npos) line.erase(end);
-    // A status line begins the headers of another reply (a redirect, a
-    // proxy's answer, an interim reply): the map holds the last reply's.
+    // A status line begins the headers of another reply (a proxy's answer,
+    // an interim reply): the map holds the last reply's.
     if (line.compare(0, 5, "HTTP/") == 0) {
         s.reply_headers.clear();
-        const auto blank = line.find(' ');
-        s.header_status = blank == std::string::npos ? 0 : std::strtol(line.c_str() + blank + 1, nullptr, 10);
         return length;
     }
     if (line.size() <= 1) return length;
     const auto separator = line.find(": ");
     if (separator == std::string::npos) return length;
-    const std::string name = line.substr(0, separator);
-    const std::string value = line.substr(separator + 2);
-    if (s.header_status >= 300 && s.header_status < 400 && equal_ignoring_case(name, "Location") &&
-        !redirect_stays_on_host(s, value)) {
-        s.refused_redirect = value;
-        return 0;
-    }
-    s.reply_headers.emplace(name, value);
+    s.reply_headers.emplace(line.substr(0, separator), line.substr(separator + 2));
     return length;
 }
 
@@ -267,12 +307,84 @@ size_t write_download(char* data, size_t size, size_t count, void* user) {
     return s.download->good() ? length : 0;
 }
 
+// Runs the transfer and follows its redirects itself: only those whose
+// target keeps the request's own scheme, host and port, at most
+// limits.redirects of them, all within the one time limit of the call. A
+// 303 asks for the target with a GET; the others repeat the method and the
+// body, so that an upload the service moves still reaches it (answered with
+// a GET, the new place's reply would pass for the upload's).
+// A redirect elsewhere ends the transfer with `refused_redirect` set: the
+// reply is not used and nothing goes to the other host.
+CURLcode perform_following_redirects(request::state& s, int method, long total_ms,
+                                     const std::string& download_target,
+                                     std::unique_ptr<wl::filesystem::ofstream>& file) {
+    CURL* handle = s.handle;
+    const auto started = std::chrono::steady_clock::now();
+    CURLcode code = curl_easy_perform(handle);
+    for (long followed = 0; code == CURLE_OK; ++followed) {
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        char* location = nullptr;
+        // Without a Location libcurl can read, the redirect is the reply.
+        if (!is_followed_redirect(status) || curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
+            !location)
+            break;
+        const std::string target = location;
+        if (!is_same_origin_target(s.url, target)) {
+            s.refused_redirect = target;
+            break;
+        }
+        if (followed >= s.limits.redirects) {
+            code = CURLE_TOO_MANY_REDIRECTS;
+            break;
+        }
+        const long spent = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+        if (spent >= total_ms) {
+            code = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, total_ms - spent);
+        wl::debug_log::write("[network::request] following a redirect (" + std::to_string(status) +
+                                 ") on the same host to " + wl::address_for_log(target),
+                             wl::log_mask::network);
+        if (status == 303 && method == method_post) {
+            method = method_get;
+            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
+        }
+        // What the redirect itself carried is no part of the reply.
+        s.reply_body.clear();
+        s.reply_headers.clear();
+        if (file) {
+            file->close();
+            file = std::make_unique<wl::filesystem::ofstream>(download_target, std::ios_base::binary | std::ios_base::trunc);
+            if (!file->is_open()) throw std::runtime_error("Unable to open file: \"" + download_target + "\"");
+            s.download = file.get();
+            s.downloaded = 0;
+        }
+        s.hop_url = target;
+        curl_easy_setopt(handle, CURLOPT_URL, s.hop_url.c_str());
+        code = curl_easy_perform(handle);
+    }
+    return code;
+}
+
 }  // namespace
 
 request::request(const std::string& path, const std::string& host, const std::string& account_key)
     : state_(std::make_unique<state>()) {
     if (!is_safe_request_path(path)) {
         wl::debug_log::write("[network::request] refused request path", wl::log_mask::network | wl::log_mask::error);
+        throw WLCore::Network::Exception(wl::get_string("status_error_unhandled_error"));
+    }
+    // The host comes from the settings or the service (a mirrored account):
+    // written "user:pw@host", "host/path" or "host?x" it would send a
+    // password, or the keys somewhere else. The text is not logged, as it
+    // may hold such a password.
+    if (!is_service_host(host)) {
+        wl::debug_log::write("[network::request] refused host: not a host name or address with an optional port",
+                             wl::log_mask::network | wl::log_mask::error);
         throw WLCore::Network::Exception(wl::get_string("status_error_unhandled_error"));
     }
     state& s = *state_;
@@ -289,7 +401,7 @@ request::request(const std::string& path, const std::string& host, const std::st
     s.secrets = held_secrets();
     add_secret(s.secrets, account_key);
 
-    s.handle = curl_easy_init();
+    s.handle = take_handle();
     if (!s.handle) {
         wl::debug_log::write("[network::request] unable to initialize network library for " + path, wl::log_mask::network | wl::log_mask::error);
         return;
@@ -314,10 +426,10 @@ request::request(const std::string& path, const std::string& host, const std::st
     wl::debug_log::write("[network]User Agent = " + s.user_agent, wl::log_mask::network);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, s.user_agent.c_str());
 
-    // Keys and bodies are never re-sent over plain http, nor to another
-    // host (the header callback stops such a redirect), nor without end.
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    // libcurl follows no redirect: the transfer follows one itself, only
+    // on the request's own scheme, host and port (perform_following_redirects), so
+    // keys and bodies never go anywhere else, whatever the Location says.
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
 
     if (!proxy_server.empty() && !proxy_port.empty()) {
         curl_easy_setopt(handle, CURLOPT_PROXY, proxy_server.c_str());
@@ -357,7 +469,8 @@ void request::add_param(const std::string& name, const std::string& value) {
     state& s = *state_;
     const bool hidden = is_secret_field(name) || is_uploaded_content_field(name);
     const std::string logged = hidden ? wl::redacted() : value;
-    if (is_secret_field(name)) add_secret(s.secrets, value);
+    // Also out of a reply that echoes it.
+    if (hidden) add_secret(s.secrets, value);
     wl::debug_log::write("[network::request] add_param " + name + "=" + shown(logged), wl::log_mask::network);
     s.fields.emplace_back(name, logged);
     if (!s.handle) return;
@@ -431,7 +544,6 @@ request::transfer_result request::get_response(int method, const std::string& do
             s.limits = current_request_limits();
             curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(s.limits.total_time.count()));
             curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.limits.connect_time.count()));
-            curl_easy_setopt(handle, CURLOPT_MAXREDIRS, s.limits.redirects);
             curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
 
             curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, capture_header);
@@ -476,7 +588,9 @@ request::transfer_result request::get_response(int method, const std::string& do
             curl_easy_setopt(handle, CURLOPT_WRITEDATA, &s);
 
             curl_easy_setopt(handle, CURLOPT_HTTPHEADER, s.header_list);
-            code = curl_easy_perform(handle);
+            const long total_ms = download_target.empty() ? static_cast<long>(s.limits.total_time.count())
+                                                          : download_limits_.max_seconds * 1000;
+            code = perform_following_redirects(s, method, total_ms, download_target, file);
         }
 
         if (code != CURLE_OK) {
@@ -505,7 +619,8 @@ request::transfer_result request::get_response(int method, const std::string& do
         s.release_transfer();
         s.download = nullptr;
         if (!s.refused_redirect.empty())
-            throw std::runtime_error("a redirect to another host was refused: " + shown(s.refused_redirect));
+            throw std::runtime_error("a redirect to another scheme, host or port was refused: " +
+                                     shown(wl::address_for_log(s.refused_redirect)));
         if (s.body_limit_passed) {
             s.reply_body.clear();
             throw std::runtime_error("the reply passed the limit of " +
@@ -631,11 +746,27 @@ std::string logged_excerpt(const std::string& text, const std::vector<std::strin
     return shown_part + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
-void add_secret(std::vector<std::string>& secrets, const std::string& value) {
-    if (value.size() < shortest_secret) return;
+namespace {
+
+void add_once(std::vector<std::string>& secrets, const std::string& value) {
     for (const auto& known : secrets)
         if (known == value) return;
     secrets.push_back(value);
+}
+
+}  // namespace
+
+void add_secret(std::vector<std::string>& secrets, const std::string& value) {
+    if (value.size() < shortest_secret) return;
+    add_once(secrets, value);
+    // A reply that quotes what it was sent inside a JSON text has it
+    // escaped: as this library writes it, and with every non-ASCII letter
+    // as \u escapes, as many services write it.
+    for (const bool ascii : {false, true}) {
+        std::string escaped = nlohmann::json(value).dump(-1, ' ', ascii, nlohmann::json::error_handler_t::replace);
+        escaped = escaped.substr(1, escaped.size() - 2);
+        if (escaped != value) add_once(secrets, escaped);
+    }
 }
 
 std::vector<std::string> held_secrets() {
@@ -652,6 +783,22 @@ std::vector<std::string> held_secrets() {
 
 bool is_plain_credential(const std::string& value) {
     return value.size() <= longest_credential && !has_control_character(value);
+}
+
+bool is_service_host(const std::string& host) {
+    if (host.empty() || host.size() > 300) return false;
+    for (const char c : host) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                             c == '.' || c == '_' || c == ':' || c == '[' || c == ']';
+        if (!allowed) return false;
+    }
+    // The whole address as libcurl will read it: its host and port must
+    // give back exactly the text, so nothing of it is read as anything else.
+    const parsed_address address("https://" + host + "/");
+    if (!address.read()) return false;
+    const std::string read_host = address.text(parsed_address::part::host);
+    const std::string read_port = address.text(parsed_address::part::port);
+    return !read_host.empty() && (read_port.empty() ? read_host : read_host + ":" + read_port) == host;
 }
 
 bool is_safe_request_path(const std::string& path) {

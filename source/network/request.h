@@ -1,6 +1,8 @@
 #pragma once
-// One HTTPS exchange with the web service: one request object, one libcurl
-// easy handle, one transfer. No retry happens here; the caller decides.
+// One HTTPS exchange with the web service: one request object, one
+// transfer, on a libcurl easy handle kept between transfers (the calling
+// thread's last one when it is free) so that its connection is reused;
+// every option is set again per request. No retry happens here; the caller decides.
 
 #include <chrono>
 #include <cstddef>
@@ -35,7 +37,8 @@ struct request_limits {
     std::size_t reply_body_bytes = 8u * 1024 * 1024;
     // Bytes written to the file of a download (installers, the Assistant page).
     std::size_t download_bytes = 256u * 1024 * 1024;
-    // Redirects followed in one call, each to the host asked only.
+    // Redirects followed in one call, each on the scheme, host and port
+    // asked only.
     long redirects = 5;
 };
 
@@ -56,7 +59,8 @@ std::string logged_excerpt(const std::string& text, const std::vector<std::strin
 // mirrored accounts' keys, proxy user name and password), as the log hides
 // them.
 std::vector<std::string> held_secrets();
-// Adds `value` to `secrets` unless it is too short to be a real key or is
+// Adds `value` to `secrets`, with its JSON-escaped forms (a reply may quote
+// it inside a JSON text), unless it is too short to be a real key or is
 // there already.
 void add_secret(std::vector<std::string>& secrets, const std::string& value);
 
@@ -83,7 +87,8 @@ class request {
 public:
     // `path` begins with "/" (a query may follow); `host` has no scheme.
     // Throws WLCore::Network::Exception, before any handle exists, for a
-    // path that could leave the host (see is_safe_request_path).
+    // path that could leave the host (see is_safe_request_path) or a host
+    // that is more than a host (see is_service_host).
     request(const std::string& path, const std::string& host, const std::string& account_key);
     ~request();
 
@@ -98,10 +103,10 @@ public:
     // The field "gz" ("1" or "0"), then a part "file" holding `contents`.
     void add_file(const std::string& file_name, const std::string& contents, bool gzipped);
 
-    // Throws WLCore::Network::CurlError when libcurl reports a failure, and
-    // WLCore::Network::Exception when the reply passes a size limit or
-    // redirects to another host (the transfer stops there). An HTTP error
-    // status is no failure here.
+    // Throws WLCore::Network::CurlError when libcurl reports a failure (too
+    // many redirects included), and WLCore::Network::Exception when the
+    // reply passes a size limit or redirects to another scheme, host or port
+    // (nothing is sent there). An HTTP error status is no failure here.
     response perform(int method);
     // A GET whose reply body goes into the file at `target_path` (created or
     // truncated); the response's body stays empty.
@@ -134,6 +139,18 @@ private:
 // The status-line text for a libcurl result code. Codes 6, 55 and 56 cost
 // one more transfer (the connectivity probe).
 std::string curl_status_text(int code);
+
+// True for a host that is only a host name or address with an optional
+// port ("app.example", "app.example:8443", "127.0.0.1", "[::1]:443"):
+// nothing that libcurl would read as a user name, password, path, query or
+// fragment.
+bool is_service_host(const std::string& host);
+
+// libcurl handles are kept between transfers, with the connections they
+// opened (a thread gets back the one it used last). Closes every kept one
+// that no transfer uses now; the process-wide clean-up of libcurl calls it
+// first.
+void close_kept_connections();
 
 // True for a path that stays on the host it is appended to: one leading
 // "/", and no "@", "\\", white space or control character.

@@ -63,9 +63,16 @@ struct extension_server_limits {
     // that has no valid hello; when every listed one is valid, the new one
     // is refused with status 503.
     std::size_t max_connections = 64;
-    // A connection without a valid hello this long after connecting is
-    // closed (code 1008).
-    std::chrono::milliseconds hello_limit{std::chrono::seconds(30)};
+    // A connection that has had no valid hello for this long (by the
+    // program's clock) is closed (code 1008). Long enough for an extension
+    // that connected before sign-in to prove itself with a later hello.
+    std::chrono::milliseconds hello_limit{std::chrono::minutes(10)};
+    // How often the server looks for such connections while any is listed;
+    // every new connection makes it look too.
+    std::chrono::milliseconds hello_check_interval{std::chrono::seconds(30)};
+    // How long a stop waits for the closing handshakes before it ends every
+    // connection still there, whatever its peer does.
+    std::chrono::milliseconds stop_limit{std::chrono::seconds(2)};
 };
 extension_server_limits current_extension_server_limits();
 // Applies to connections made afterwards (the frame size to the next start).

@@ -325,6 +325,23 @@ TEST(ServiceAddressTest, OnlyAbsoluteHttpAndHttpsAddressesAreOpened) {
         {"/relative/path", false},
         {"app.example", false},
         {"", false},
+        {"https://app.example:8443/x", true},
+        {"http://[::1]/x", true},
+        {"https://app.example/it%27s", true},
+        // User-info: the service's name in front of another host.
+        {"https://app.example@evil.example/", false},
+        {"https://user:pw@app.example/", false},
+        {"https://:@app.example/", false},
+        // Quotes and back-slashes change how a command line reads it.
+        {"https://app.example/\" --profile x\"", false},
+        {"https://app.example/a\"b", false},
+        {"https://app.example/it's", false},
+        {"https://app.example\\@evil.example/", false},
+        {"https:\\\\evil.example", false},
+        {"https://app.example/\t", false},
+        {"https://app.example/\x7f", false},
+        {"https:app.example", false},
+        {"https:/app.example", false},
     };
     for (const auto& one : cases) {
         EXPECT_EQ(API::is_openable_service_address(one.address), one.opened) << one.address;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,28 @@ TEST_F(ApiPullTest, RepliesOfTheWrongShapeAreParseErrors) {
         }
     }
     EXPECT_TRUE(logged("[puller::get_messages] Caught nlohmann::json::exception: "));
+}
+
+// A reply's number becomes an int only when it is an integer in range: a
+// float (even a whole one) or a larger number would convert to nonsense
+// (or, for 1e300, undefined behaviour).
+TEST_F(ApiPullTest, NumbersThatAreNo32BitIntegerAreParseErrors) {
+    const std::string numbers[] = {"1e300", "-1e300", "2.0", "1.5", "2147483648", "-2147483649",
+                                   "18446744073709551615", "99999999999999999999"};
+    for (const std::string& number : numbers) {
+        mock().script("POST", "/messages",
+                      mock_reply::text(R"({"messages":[1,)" + number + "]}", 200, "application/json"));
+        EXPECT_THROW(API::get_messages(), ParseError) << number;
+        mock().script("POST", "/client_version/wlx",
+                      mock_reply::text(R"({"current_client_version":{"major":3,"minor":)" + number +
+                                           R"(,"revision":4,"build":1}})",
+                                       200, "application/json"));
+        EXPECT_THROW(API::get_released_client_version(), ParseError) << number;
+    }
+    mock().script("POST", "/messages",
+                  mock_reply::text(R"({"messages":[2147483647,-2147483648,0]})", 200, "application/json"));
+    EXPECT_EQ(API::get_messages().messages,
+              (std::vector<std::int32_t>{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(), 0}));
 }
 
 TEST_F(ApiPullTest, UnreadableRepliesAreParseErrorsLoggedWithTheCatchTag) {

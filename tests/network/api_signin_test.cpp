@@ -241,7 +241,7 @@ TEST_F(SignInTest, NoKeyTokenOrBodyReachesTheLogWithEveryBitOn) {
 
     const std::string text = log_text();
     EXPECT_NE(std::string::npos, text.find("[API::perform_activate]"));
-    EXPECT_NE(std::string::npos, text.find("Connected to")) << "verbose libcurl was on";
+    EXPECT_NE(std::string::npos, text.find("to host localhost left intact")) << "verbose libcurl was on";
     EXPECT_NE(std::string::npos, text.find("[network:request:get_response] _body [redacted]"));
     for (const char* secret :
          {"held-account-secret", "held-data-secret", "held-team-secret", "reply-account-secret", "reply-data-secret",

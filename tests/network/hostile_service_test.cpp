@@ -145,6 +145,135 @@ TEST_F(HostileServiceTest, RedirectToItselfEndsAfterAFewRequests) {
     EXPECT_EQ(static_cast<std::size_t>(network::current_request_limits().redirects) + 1, sent.size());
 }
 
+TEST_F(HostileServiceTest, RedirectWrittenWithoutABlankOrWithATabStillLeadsNowhereElse) {
+    // libcurl reads these Location lines as well as the usual form.
+    const std::string elsewhere = "https://" + mock().loopback_host() + "/activate";
+    for (const std::string& line : {"Location:" + elsewhere, "Location:\t" + elsewhere, "location:   " + elsewhere}) {
+        for (const int status : {301, 302, 303, 307, 308}) {
+            mock().reset();
+            mock_reply reply = mock_reply::text("", status);
+            reply.raw_header_lines = {line};
+            mock().script("POST", "/activate", reply);
+            EXPECT_EQ(stopped_text(), failure_of([] { API::activate_enterprise("team-key-123456"); })) << line << " " << status;
+            const auto sent = mock().requests();
+            ASSERT_EQ(1u, sent.size()) << line << " " << status;
+            EXPECT_EQ(mock().host(), sent[0].header("Host")) << line << " " << status;
+        }
+    }
+}
+
+TEST_F(HostileServiceTest, RedirectsLeadOnlyToTheRequestsOwnSchemeHostAndPort) {
+    const std::string port = std::to_string(mock().https_port());
+    const std::string refused[] = {
+        "https://" + mock().loopback_host() + "/api/alerts",                  // another host name
+        "//" + mock().loopback_host() + "/api/alerts",                        // the same, scheme-relative
+        "http://localhost:" + port + "/api/alerts",                           // plain http
+        "https://localhost:" + std::to_string(mock().http_port()) + "/x",     // another port
+        "https://localhost/api/alerts",                                       // the scheme's usual port
+        "https://user:secret-pass@localhost:" + port + "/api/alerts",         // credentials for the host
+    };
+    for (const std::string& location : refused) {
+        mock().reset();
+        mock().script("POST", "/messages", mock_reply::redirect(307, location));
+        request r("/messages", mock().host(), "k");
+        EXPECT_EQ(stopped_text(), failure_of([&] { r.perform(method_post); })) << location;
+        EXPECT_EQ(1u, mock().requests().size()) << location;
+    }
+    EXPECT_FALSE(logged("secret-pass")) << log_text();
+
+    // The same origin in another spelling is the same origin.
+    for (const std::string& location : {"https://LOCALHOST:" + port + "/api/alerts", std::string("api/alerts")}) {
+        mock().reset();
+        mock().script("POST", "/messages", mock_reply::redirect(308, location));
+        request r("/messages", mock().host(), "k");
+        EXPECT_EQ(200, r.perform(method_post).status) << location;
+        EXPECT_EQ(1u, mock().requests("POST", "/api/alerts").size()) << location;
+    }
+}
+
+TEST_F(HostileServiceTest, A303AsksWithAGetAndOtherRedirectsRepeatTheMethodAndItsBody) {
+    mock().script("GET", "/api/alerts", mock_reply::json({{"alerts", json::array()}}));
+    for (const int status : {301, 302, 303, 307, 308}) {
+        mock().reset();
+        mock().script("POST", "/messages", mock_reply::redirect(status, "/api/alerts"));
+        mock().script("GET", "/api/alerts", mock_reply::json({{"alerts", json::array()}}));
+        request r("/messages", mock().host(), "given-key");
+        r.add_param("zeta", "1");
+        EXPECT_EQ(200, r.perform(method_post).status) << status;
+        const auto sent = mock().requests();
+        ASSERT_EQ(2u, sent.size()) << status;
+        if (status == 303) {
+            EXPECT_EQ("GET", sent[1].method);
+            EXPECT_TRUE(sent[1].body.empty());
+        } else {
+            EXPECT_EQ("POST", sent[1].method) << status;
+            EXPECT_EQ("1", sent[1].field("zeta")) << status;
+            EXPECT_EQ("given-key", sent[1].field("account_key")) << status;
+        }
+    }
+}
+
+TEST_F(HostileServiceTest, AHostThatIsMoreThanAHostAndPortIsRefusedWithALogLine) {
+    log_level(0xffffffffu);
+    files.write_file("0f1e2d3c-4b5a-4697-8877-665544332211.wlc", "a,b\r\n");
+    const std::string path = files.file("0f1e2d3c-4b5a-4697-8877-665544332211.wlc");
+    const std::string host = mock().host();
+    const std::string refused[] = {
+        "mirror-user:mirror-pass@" + host, "mirror-user@" + host, host + "/collect?x=", host + "?x=y", host + "#f",
+        host + "/", "evil.example\\@" + host, host + " ", " " + host, host + ":", host + "@evil.example",
+        "[::1", "localhost:99999", "localhost:0x1f", "", host + "%2F",
+    };
+    for (const std::string& mirror : refused) {
+        mock().reset();
+        EXPECT_EQ(stopped_text(), failure_of([&] { API::upload_activity_log(path, mirror, "mirror-account-key-77"); }))
+            << mirror;
+        EXPECT_TRUE(mock().requests().empty()) << mirror;
+    }
+    EXPECT_TRUE(logged("[network::request] refused host: not a host name or address with an optional port"));
+    expect_log_without({"mirror-pass", "mirror-account-key-77"});
+
+    for (const std::string& accepted : {host, mock().loopback_host(), std::string("app.example"), std::string("APP.Example:8443"),
+                                        std::string("[::1]:443"), std::string("[::1]")})
+        EXPECT_TRUE(network::is_service_host(accepted)) << accepted;
+    EXPECT_NO_THROW(API::upload_activity_log(path, host, "mirror-account-key-77"));
+}
+
+TEST_F(HostileServiceTest, UploadedContentsNeverReachTheLogEvenWhenEchoedEscaped) {
+    log_level(0xffffffffu);
+    // Line breaks, quotes, a back-slash and letters beyond ASCII: each
+    // written otherwise inside a JSON text.
+    const std::string uploaded_log = "20240601T120000:2:first \"quoted\" line\\n\r\nsecond line, caf\xC3\xA9 notes\r\n";
+    const std::string activity = "notepad,DESKTOP-7,,pat,notepad.exe,,1.0,\"plan\" for caf\xC3\xA9.txt,,1,2\r\n";
+    files.write_file("0f1e2d3c-4b5a-4697-8877-665544332211.wlc", activity);
+    const std::string path = files.file("0f1e2d3c-4b5a-4697-8877-665544332211.wlc");
+    for (const int status : {400, 200}) {
+        mock().reset();
+        for (const char* endpoint : {"/debug_log", "/collect"}) {
+            mock_reply echo = mock_reply::text("refused: ", status);
+            echo.echo_request = true;
+            echo.echo_json = true;
+            mock().script("POST", endpoint, echo);
+        }
+        if (status == 200) {
+            EXPECT_NO_THROW(API::upload_debug_log(uploaded_log));
+        } else {
+            EXPECT_THROW(API::upload_debug_log(uploaded_log), UnexpectedHTTPCode);
+        }
+        EXPECT_THROW(API::upload_activity_log(path, mock().host(), "account-key-1"), Exception) << status;
+    }
+    EXPECT_TRUE(logged("refused: ")) << "the echoing bodies are logged";
+    std::vector<std::string> hidden;
+    for (const std::string& sent : {uploaded_log, activity}) {
+        hidden.push_back(sent);
+        hidden.push_back(json(sent).dump().substr(1, json(sent).dump().size() - 2));
+        const std::string ascii = json(sent).dump(-1, ' ', true);
+        hidden.push_back(ascii.substr(1, ascii.size() - 2));
+    }
+    hidden.push_back("second line");
+    hidden.push_back("for caf");
+    expect_log_without(hidden);
+}
+
 TEST_F(HostileServiceTest, ReplyEchoingAMirroredKeyOrTheFileNeverShowsThemInTheFullLog) {
     log_level(0xffffffffu);
     const std::string mirror_key = "mirror-account-key-77";
@@ -233,6 +362,22 @@ TEST(LoggedExcerptTest, SecretsGoBeforeTheCutAndNoPieceOfOneStays) {
     };
     for (const auto& one : cases)
         EXPECT_EQ(one.expected, network::logged_excerpt(one.text, {secret})) << one.text.substr(0, 40);
+}
+
+TEST(AddressForLogTest, QueryFragmentAndUserInfoNeverShow) {
+    const struct {
+        std::string address;
+        std::string shown;
+    } cases[] = {
+        {"https://mail.example/inbox?session=abc#m1", "https://mail.example/inbox"},
+        {"https://mail.example/#/inbox", "https://mail.example/"},
+        {"https://user:pw@mail.example:8443/a?b", "https://mail.example:8443/a"},
+        {"https://user@mail.example", "https://mail.example"},
+        {"https://mail.example/a@b/c", "https://mail.example/a@b/c"},
+        {"about:blank", "about:blank"},
+        {"", ""},
+    };
+    for (const auto& one : cases) EXPECT_EQ(one.shown, address_for_log(one.address)) << one.address;
 }
 
 TEST_F(HostileServiceTest, UploadReplyWithAnUnreadableErrorCodeKeepsTheFile) {

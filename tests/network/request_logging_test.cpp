@@ -168,15 +168,18 @@ TEST_F(RequestLoggingTest, KnownSecretsAreHiddenWhereverTheyAppear) {
 }
 
 TEST_F(RequestLoggingTest, VerboseModeLogsTheLibrarysInformationLines) {
+    // The thread's connection is new or kept from an earlier test: the line
+    // at the transfer's end shows in both cases.
     request r("/messages", mock().host(), "k");
     r.perform(method_post);
-    EXPECT_TRUE(logged(":128:Connected to localhost")) << log_text();
+    EXPECT_TRUE(logged(":128:Connection #")) << log_text();
+    EXPECT_TRUE(logged("to host localhost left intact")) << log_text();
 
     log_level(0x2);
     debug_log::restart();
     request quiet("/messages", mock().host(), "k");
     quiet.perform(method_post);
-    EXPECT_FALSE(logged("Connected to")) << log_text();
+    EXPECT_FALSE(logged("left intact")) << log_text();
 }
 
 class ProxyTest : public RequestLoggingTest {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wl {
 namespace tests {
@@ -46,6 +47,39 @@ public:
 
     // Closes from this side (code 1000) and waits for the end.
     void close();
+
+private:
+    struct session;
+    std::unique_ptr<session> session_;
+};
+
+// Many extensions at once, as a burst of browsers would connect: every
+// connection starts together on one I/O thread, and each sends its first
+// frame as soon as it is open. Every wait is bounded.
+class extension_swarm {
+public:
+    using milliseconds = std::chrono::milliseconds;
+
+    extension_swarm(std::uint16_t port, std::size_t count, const std::string& first_frame,
+                    const std::string& target = "/?wlext");
+    ~extension_swarm();
+    extension_swarm(const extension_swarm&) = delete;
+    extension_swarm& operator=(const extension_swarm&) = delete;
+
+    std::size_t size() const;
+    // Waits until every connection was refused, was closed, or is open and
+    // has received a frame; true when all did within limit.
+    bool wait_settled(milliseconds limit = extension_client::default_limit);
+    bool is_open(std::size_t index) const;
+    // The frames connection `index` received, in order.
+    std::vector<std::string> messages(std::size_t index) const;
+    // Waits until connection `index` has received `count` frames in all.
+    bool wait_messages(std::size_t index, std::size_t count, milliseconds limit = extension_client::default_limit);
+    bool send(std::size_t index, const std::string& text);
+    // Waits until no connection is open any more.
+    bool wait_all_closed(milliseconds limit = extension_client::default_limit);
+    // The close code the server sent on connection `index` (0 when none).
+    int close_code(std::size_t index) const;
 
 private:
     struct session;

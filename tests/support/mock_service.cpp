@@ -617,6 +617,8 @@ void mock_service::reset() { control("POST", "/reset", "{}"); }
 
 void mock_service::release() { control("POST", "/release", "{}"); }
 
+void mock_service::allow_tunnel() { control("POST", "/tunnel", "{}"); }
+
 void mock_service::script(const std::string& method, const std::string& path, const mock_reply& reply) {
     json headers = json::array();
     for (const auto& h : reply.headers) headers.push_back({h.first, h.second});
@@ -626,6 +628,7 @@ void mock_service::script(const std::string& method, const std::string& path, co
                        {"body_base64", base64_encode(reply.body)},
                        {"content_type", reply.content_type},
                        {"headers", headers},
+                       {"raw_headers", reply.raw_header_lines},
                        {"gzip", reply.gzip},
                        {"delay", reply.delay_seconds},
                        {"hold", reply.hold},
@@ -633,6 +636,7 @@ void mock_service::script(const std::string& method, const std::string& path, co
                        {"drop", reply.drop_connection},
                        {"inflate_to", reply.inflate_to},
                        {"echo", reply.echo_request},
+                       {"echo_json", reply.echo_json},
                        {"stall_after", reply.stall_after_bytes},
                        {"stall", reply.stall_seconds}};
     control("POST", "/replies", reply_script.dump());
@@ -658,6 +662,8 @@ std::vector<mock_request> mock_service::requests(const std::string& method, cons
 std::vector<std::string> mock_service::tls_failures() const {
     return fetch_records().at("tls_failures").get<std::vector<std::string>>();
 }
+
+int mock_service::tls_handshakes() const { return fetch_records().at("tls_handshakes").get<int>(); }
 
 }  // namespace tests
 }  // namespace wl

@@ -50,6 +50,7 @@ struct mock_reply {
     std::string body;
     std::string content_type = "application/json";
     header_list headers;            // extra headers, in order; duplicates allowed
+    std::vector<std::string> raw_header_lines;  // hostile: lines as given, after the others ("Location:x")
     bool gzip = false;              // body sent with Content-Encoding: gzip
     double delay_seconds = 0;       // wait before answering, at most 60 s
     bool hold = false;              // wait before answering until release() (at most 60 s)
@@ -62,6 +63,7 @@ struct mock_reply {
     // Hostile replies.
     std::uint64_t inflate_to = 0;   // > 0: body padded with zeros to this size, sent gzip-encoded
     bool echo_request = false;      // the request's header lines and body follow the body
+    bool echo_json = false;         // the same as JSON texts: \u-escaped non-ASCII, then plain UTF-8
 
     // A redirect (no body) to `location`.
     static mock_reply redirect(int status, const std::string& location);
@@ -139,6 +141,14 @@ public:
     std::vector<mock_request> requests(const std::string& method, const std::string& path) const;
     // TLS handshakes that failed since the last reset, as texts.
     std::vector<std::string> tls_failures() const;
+    // TLS handshakes that succeeded since the last reset: one per new
+    // connection to the https listener.
+    int tls_handshakes() const;
+
+    // Lets the plain listener act as a proxy that tunnels a CONNECT with
+    // credentials to the https listener (until the next reset). Without it
+    // the proxy asks for credentials and then refuses the tunnel.
+    void allow_tunnel();
 
     mock_service(const mock_service&) = delete;
     mock_service& operator=(const mock_service&) = delete;

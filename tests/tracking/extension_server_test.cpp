@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <asio.hpp>
+#include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "WLCore/debug_log.h"
@@ -61,6 +65,64 @@ private:
 };
 
 bool port_is_free(std::uint16_t port) { return port_holder(port).holds(); }
+
+std::string hello_frame(const std::string& key) {
+    return R"({"message_id":0,"account_key":")" + key + R"(","protocol_version":1})";
+}
+
+// A peer that writes its own bytes: a handshake of an old draft, half a
+// request, or a handshake and then silence. Every read is bounded.
+class raw_peer {
+public:
+    explicit raw_peer(std::uint16_t port) : socket_(io_) {
+        std::error_code error;
+        socket_.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port), error);
+    }
+    void write(const std::string& bytes) {
+        std::error_code error;
+        asio::write(socket_, asio::buffer(bytes), error);
+    }
+    // The status code of the server's answer (0 when none came in time).
+    int status() {
+        asio::streambuf reply;
+        std::error_code error = asio::error::would_block;
+        asio::async_read_until(socket_, reply, "\r\n", [&](const std::error_code& read_error, std::size_t) { error = read_error; });
+        io_.restart();
+        io_.run_for(std::chrono::seconds(10));
+        if (error) return 0;
+        std::istream line(&reply);
+        std::string version;
+        int code = 0;
+        line >> version >> code;
+        return code;
+    }
+
+private:
+    asio::io_context io_;
+    asio::ip::tcp::socket socket_;
+};
+
+std::string handshake_request(const std::string& version_lines) {
+    return "GET /?wlext HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + version_lines +
+           "\r\n";
+}
+
+// Runs the last stop on a thread of its own; true when it returned within
+// `limit`. When it did not, `release` drops the peers that hold it, so that
+// the test can still end.
+template <class Release>
+bool stop_returns_within(std::chrono::milliseconds limit, Release release) {
+    std::promise<void> done;
+    std::future<void> stopped = done.get_future();
+    std::thread stopper([&done] {
+        stop_extension_server();
+        done.set_value();
+    });
+    const bool in_time = stopped.wait_for(limit) == std::future_status::ready;
+    if (!in_time) release();
+    stopper.join();
+    return in_time;
+}
 
 class ExtensionServer : public testing::Test {
 protected:
@@ -222,20 +284,83 @@ TEST_F(ExtensionServer, EmptyHeldKeyValidatesNoHello) {
     EXPECT_EQ(current_extension_url().url, "");
 }
 
-TEST_F(ExtensionServer, AccountKeyOfAHelloIsRedactedInTheLog) {
+TEST_F(ExtensionServer, TheLogShowsTheParsedMessageWithoutKeysAtAnyDepthOrAddressQueries) {
     const std::uint16_t port = start();
-    {
-        auto client = valid_client(port);
-        // Not JSON at all, but the key is still cut out of the log line.
-        ASSERT_TRUE(client->send(R"({"message_id":0,"account_key":")" + account_key + R"(", broken)"));
+    auto client = valid_client(port);
+    EXPECT_NE(log().find("[websocketpp log]: "), std::string::npos) << "the library's own lines arrive";
+    auto expect_nothing_hidden = [this] {
+        const std::string text = log();
+        for (const std::string& hidden : {account_key, std::string("s3cr3t-token"), std::string("mail-42")})
+            EXPECT_EQ(text.find(hidden), std::string::npos) << hidden << "\n" << text;
+    };
+    const std::string broken = R"({"message_id":0,"account_key":")" + account_key + R"(", broken)";
+    struct row {
+        const char* name;
+        std::string frame;
+        std::string logged;
+        std::string reply;  // the hello reply it gets, or none
+    };
+    const row rows[] = {
+        {"a hello", hello_frame(account_key), R"({"account_key":"[redacted]","message_id":0,"protocol_version":1})",
+         valid_reply},
+        {"a member name written with an escape",
+         R"({"message_id":0,"account\u005fkey":")" + account_key + R"(","protocol_version":1})",
+         R"({"account_key":"[redacted]","message_id":0,"protocol_version":1})", valid_reply},
+        {"a key deep inside", R"({"message_id":7,"a":[{"b":{"account_key":")" + account_key + R"("}}]})",
+         R"({"a":[{"b":{"account_key":"[redacted]"}}],"message_id":7})", ""},
+        {"an address with a query and a fragment", report("https://example.com/inbox?session=s3cr3t-token#mail-42"),
+         R"({"message_id":2,"url":"https://example.com/inbox"})", ""},
+        {"a frame that is no JSON", broken, "(not JSON, " + std::to_string(broken.size()) + " bytes)", ""},
+    };
+    for (const row& each : rows) {
+        SCOPED_TRACE(each.name);
+        guard_.clear_log();
+        ASSERT_TRUE(client->send(each.frame));
+        if (!each.reply.empty()) {
+            EXPECT_EQ(client->next_message(), each.reply);
+        }
         settle(*client);
+        EXPECT_NE(log().find("[websocket server] Incoming message: " + each.logged + "\n"), std::string::npos) << log();
+        expect_nothing_hidden();
     }
-    const std::string text = log();
-    EXPECT_NE(text.find(R"([websocket server] Incoming message: {"account_key":"[redacted]","message_id":0,"protocol_version":1})"),
+    // The escaped hello counted as a hello, and the address is kept whole
+    // for the activity rows.
+    EXPECT_EQ(current_extension_url().url, "https://example.com/inbox?session=s3cr3t-token#mail-42");
+
+    // A broken frame's parse error would quote what it read last.
+    guard_.clear_log();
+    ASSERT_TRUE(client->send(R"({"message_id":2,"url":"https://example.com/?session=s3cr3t-token)"));
+    settle(*client);
+    EXPECT_NE(log().find("Caught std::exception while handling websocket message: \"[json.exception.parse_error.101]"),
               std::string::npos);
-    EXPECT_NE(text.find("Caught std::exception while handling websocket message: \"[json.exception.parse_error.101]"), std::string::npos);
-    EXPECT_NE(text.find("[websocketpp log]: "), std::string::npos);
-    EXPECT_EQ(text.find(account_key), std::string::npos) << text;
+
+    expect_nothing_hidden();
+}
+
+TEST_F(ExtensionServer, HandshakesOfTheOldDraftsAreRefused) {
+    const std::uint16_t port = start();
+    struct row {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const row rows[] = {
+        // Draft 76 has no frame limit and no UTF-8 check.
+        {"draft 76", "GET /?wlext HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: WebSocket\r\n"
+                     "Origin: http://example.com\r\nSec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\n"
+                     "Sec-WebSocket-Key2: 12998 5 Y3 1  .P00\r\n\r\n^n:ds[4U",
+         400},
+        {"version 7", handshake_request("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 7\r\n"), 400},
+        {"version 8", handshake_request("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 8\r\n"), 101},
+        {"version 13", handshake_request("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"), 101},
+    };
+    for (const row& each : rows) {
+        SCOPED_TRACE(each.name);
+        raw_peer peer(port);
+        peer.write(each.request);
+        EXPECT_EQ(peer.status(), each.status);
+    }
+    EXPECT_NE(log().find("[websocket server] Extension connection refused: no Sec-WebSocket-Version 13"), std::string::npos);
 }
 
 TEST_F(ExtensionServer, AddressReportsCountOnlyFromAValidConnectionAndReachTheCaptureMethod) {
@@ -340,9 +465,23 @@ TEST_F(ExtensionServer, ABlockedFreshAddressSendsTheBlockCommandToEveryValidExte
     EXPECT_EQ(stranger.hello("wrong"), refused_reply);
     EXPECT_EQ(stranger.waiting_messages(), 0u);
 
+    // An address with a query: the extension gets it whole, the log line of
+    // the command shows it without the query, in the block page's too.
+    const std::string with_query = blocked + "?session=s3cr3t-token";
+    ASSERT_TRUE(first->send(report(with_query)));
+    settle(*first);
+    guard_.clear_log();
+    EXPECT_EQ(method.get_extended_info(), with_query);
+    const auto sent = nlohmann::json::parse(first->next_message().value_or("null"));
+    EXPECT_EQ(sent.value("url", ""), with_query);
+    EXPECT_EQ(sent.value("block_url", ""), session.block_page_for(with_query));
+    const std::string shown = R"({"block_url":")" + block_page + R"(","hushblock_duration":1499,"message_id":3,"url":")" +
+                              blocked + R"("})";
+    EXPECT_NE(log().find("[websocket server] sending (next line):\n\"" + shown + "\"\n"), std::string::npos) << log();
+
     // Once the session ends nothing is sent.
     session.manager.respondToUGS(FocusManager::UserGlobalState());
-    EXPECT_EQ(method.get_extended_info(), blocked);
+    EXPECT_EQ(method.get_extended_info(), with_query);
     EXPECT_EQ(first->hello(account_key), valid_reply);
 }
 
@@ -368,9 +507,12 @@ TEST_F(ExtensionServer, StartsAreCountedAndTheLastStopClosesEveryConnection) {
     EXPECT_EQ(extension_connection_count(), 0u);
     stop_extension_server();  // nothing held: nothing happens
 
-    // A later start runs again, on the same port.
-    EXPECT_EQ(start(), port);
-    extension_client again(port);
+    // A later start runs again, on the first port of the list that is free
+    // then (another program may have taken the one before).
+    const std::uint16_t later = start();
+    const auto& ports = extension_ports();
+    EXPECT_NE(std::find(ports.begin(), ports.end(), later), ports.end());
+    extension_client again(later);
     EXPECT_TRUE(again.is_open());
 }
 
@@ -460,8 +602,9 @@ TEST_F(ExtensionServer, AnOversizedFrameClosesOnlyItsOwnConnection) {
 }
 
 TEST_F(ExtensionServer, AConnectionWithoutAValidHelloInTimeIsClosed) {
+    installed<fake_clock> clock(start_ticks);
     extension_server_limits limits = current_extension_server_limits();
-    limits.hello_limit = 300ms;
+    limits.hello_check_interval = 5ms;  // in real time: how soon the server looks
     set_extension_server_limits(limits);
     const std::uint16_t port = start();
 
@@ -470,6 +613,7 @@ TEST_F(ExtensionServer, AConnectionWithoutAValidHelloInTimeIsClosed) {
     extension_client refused(port);
     EXPECT_EQ(refused.hello("wrong"), refused_reply);
 
+    clock.advance_seconds(std::chrono::duration_cast<std::chrono::seconds>(limits.hello_limit).count());
     ASSERT_TRUE(silent.wait_closed());
     EXPECT_EQ(silent.close_code(), 1008);
     ASSERT_TRUE(refused.wait_closed());
@@ -479,6 +623,38 @@ TEST_F(ExtensionServer, AConnectionWithoutAValidHelloInTimeIsClosed) {
     settle(*valid);
     EXPECT_TRUE(valid->is_open());
     EXPECT_EQ(current_extension_url().url, "https://example.com/");
+}
+
+TEST_F(ExtensionServer, AnExtensionThatConnectedBeforeSignInIsValidatedByALaterHello) {
+    installed<fake_clock> clock(start_ticks);
+    settings().set_account_key("");  // signed out
+    const std::uint16_t port = start();
+
+    extension_client early(port);
+    EXPECT_EQ(early.hello(account_key), refused_reply);
+    extension_client silent(port);
+    ASSERT_TRUE(silent.is_open());
+
+    // Minutes later the user signs in; a newcomer makes the server look for
+    // connections that waited too long, and these have not.
+    clock.advance_seconds(5 * 60);
+    settings().set_account_key(account_key);
+    extension_client newcomer(port);
+    ASSERT_TRUE(newcomer.is_open());
+    EXPECT_EQ(early.hello(account_key), valid_reply);
+    ASSERT_TRUE(early.send(report("https://example.com/after-sign-in")));
+    settle(early);
+    EXPECT_EQ(current_extension_url().url, "https://example.com/after-sign-in");
+
+    // Past the hello limit the one that never proved itself goes, at the
+    // next newcomer; the proven one and the newer one stay.
+    clock.advance_seconds(6 * 60);
+    extension_client last(port);
+    ASSERT_TRUE(last.is_open());
+    ASSERT_TRUE(silent.wait_closed());
+    EXPECT_EQ(silent.close_code(), 1008);
+    EXPECT_EQ(newcomer.hello(account_key), valid_reply);
+    EXPECT_TRUE(early.is_open());
 }
 
 TEST_F(ExtensionServer, ManyClientsCannotCrowdOutAValidExtension) {
@@ -507,6 +683,115 @@ TEST_F(ExtensionServer, ManyClientsCannotCrowdOutAValidExtension) {
     ASSERT_TRUE(valid->send(report("https://example.com/")));
     settle(*valid);
     EXPECT_EQ(current_extension_url().url, "https://example.com/");
+}
+
+TEST_F(ExtensionServer, ABurstOfClientsKeepsTheCapServesEveryValidOneAndStopStillReturns) {
+    installed<fake_clock> clock(start_ticks);
+    focus_session session({"blocked.example"});
+    // The cap of the program, and a small one under which most of the burst
+    // replaces connections still in their opening handshake.
+    for (const std::size_t cap : {std::size_t{64}, std::size_t{4}}) {
+        SCOPED_TRACE("cap " + std::to_string(cap));
+        extension_server_limits limits = current_extension_server_limits();
+        limits.max_connections = cap;
+        limits.stop_limit = 300ms;
+        set_extension_server_limits(limits);
+        const std::uint16_t port = start();
+        auto method =
+            std::make_unique<common_extended_info_grabber_url_websocket>("chrome", "chrome", "websocket", settings());
+
+        // 200 extensions at once, each sending its hello as soon as it is
+        // open; beside them peers that stall in or after the opening
+        // handshake.
+        auto swarm = std::make_unique<extension_swarm>(port, 200, hello_frame(account_key));
+        std::vector<std::unique_ptr<raw_peer>> stallers;
+        for (int index = 0; index < 3; ++index) stallers.push_back(std::make_unique<raw_peer>(port));
+        stallers[1]->write("GET /?wlext HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        stallers[2]->write(handshake_request("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"));
+        ASSERT_TRUE(swarm->wait_settled(std::chrono::seconds(60)));
+
+        // Every connection still open is one the server lists (the silent
+        // handshake may be listed too, or replaced): none it let go of
+        // lingers, and the cap holds.
+        auto open_count = [&] {
+            std::size_t open = 0;
+            for (std::size_t index = 0; index < swarm->size(); ++index) open += swarm->is_open(index) ? 1 : 0;
+            return open;
+        };
+        ASSERT_TRUE(eventually(
+            [&] {
+                const std::size_t listed = extension_connection_count();
+                return open_count() <= listed && listed <= open_count() + 1;
+            },
+            std::chrono::seconds(20)))
+            << open_count() << " open, " << extension_connection_count() << " listed";
+        EXPECT_LE(extension_connection_count(), cap);
+        std::vector<std::size_t> valid;
+        for (std::size_t index = 0; index < swarm->size(); ++index)
+            if (swarm->is_open(index) && swarm->messages(index).front() == valid_reply) valid.push_back(index);
+        ASSERT_FALSE(valid.empty());
+        EXPECT_LE(valid.size(), cap);
+
+        // Each one told it is valid counts: its report is taken, and the
+        // block command reaches every one of them.
+        for (const std::size_t index : valid) {
+            const std::string url = "https://example.com/" + std::to_string(index);
+            ASSERT_TRUE(swarm->send(index, report(url)));
+            EXPECT_TRUE(eventually([&] { return current_extension_url().url == url; })) << index;
+        }
+        const std::string blocked = "https://blocked.example/";
+        ASSERT_TRUE(swarm->send(valid.front(), report(blocked)));
+        ASSERT_TRUE(eventually([&] { return current_extension_url().url == blocked; }));
+        EXPECT_EQ(method->get_extended_info(), blocked);
+        method.reset();  // gives its start back: the next stop is the last
+        for (const std::size_t index : valid) {
+            ASSERT_TRUE(swarm->wait_messages(index, 2)) << index;
+            EXPECT_NE(swarm->messages(index)[1].find(R"("message_id":3)"), std::string::npos) << index;
+        }
+
+        // The stop returns whatever the peers do (the stalled ones never
+        // answer a close); the valid ones got the closing handshake.
+        EXPECT_TRUE(stop_returns_within(std::chrono::seconds(20), [&] {
+            swarm.reset();
+            stallers.clear();
+        }));
+        EXPECT_EQ(extension_server_port(), 0);
+        if (swarm) {
+            EXPECT_TRUE(swarm->wait_all_closed());
+            for (const std::size_t index : valid) EXPECT_EQ(swarm->close_code(index), 1000) << index;
+        }
+        EXPECT_EQ(extension_connection_count(), 0u);
+    }
+}
+
+TEST_F(ExtensionServer, AStopEndsPeersThatNeverAnswerItsCloseWithinItsLimit) {
+    extension_server_limits limits = current_extension_server_limits();
+    limits.stop_limit = 200ms;
+    set_extension_server_limits(limits);
+    const std::uint16_t port = start();
+    // Open, listed, and deaf: the library alone would wait 5 s for each
+    // one's answer to the close.
+    std::vector<std::unique_ptr<raw_peer>> deaf;
+    for (int index = 0; index < 3; ++index) {
+        deaf.push_back(std::make_unique<raw_peer>(port));
+        deaf.back()->write(handshake_request("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"));
+        ASSERT_EQ(deaf.back()->status(), 101);
+    }
+    ASSERT_TRUE(eventually([] { return extension_connection_count() == 3; }));
+    EXPECT_TRUE(stop_returns_within(std::chrono::seconds(4), [&] { deaf.clear(); }));
+    EXPECT_NE(log().find("[websocket_server] Connections still open after 200 ms: ending them"), std::string::npos);
+    EXPECT_EQ(extension_connection_count(), 0u);
+}
+
+TEST(ExtensionServerExit, AProgramThatEndsWhileAStartIsHeldEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            config_guard guard;
+            if (!start_extension_server()) std::exit(3);
+            std::exit(0);  // no stop: the start is still held at exit
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(ExtensionServerLog, LibraryLinesReachTheDebugLogCutAt4096Characters) {
