@@ -125,7 +125,10 @@ std::string redact_json_members(const std::string& text, const std::vector<std::
 }
 
 std::string address_for_log(const std::string& address) {
-    const std::size_t cut = address.find_first_of("?#");
+    std::size_t cut = address.find_first_of("?#");
+    // An address escaped into another one's path (a block page names the
+    // page it blocks) loses its query and fragment the same way.
+    for (const char* escaped : {"%3F", "%3f", "%23"}) cut = std::min(cut, address.find(escaped));
     std::string shown = cut == std::string::npos ? address : address.substr(0, cut);
     // "scheme://user:password@host": the user-info goes too.
     const std::size_t scheme_end = shown.find("://");

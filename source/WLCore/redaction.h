@@ -27,7 +27,8 @@ std::string redact_query_value(const std::string& text, const std::string& name)
 std::string redact_json_members(const std::string& text, const std::vector<std::string>& keys);
 
 // An address as the log may show it: without its query and fragment (from
-// the first "?" or "#" on), which carry session tokens and the like, and
+// the first "?" or "#" on, escaped or not), which carry session tokens and
+// the like, and
 // without a user name and password before its host. The scheme, host and
 // path stay.
 std::string address_for_log(const std::string& address);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "WLCore/debug_log.h"
+#include "WLCore/redaction.h"
 #include "WLCore/text.h"
 #include "network/web_addresses.h"
 #include "tracking/grabber.h"
@@ -260,7 +261,7 @@ bool FocusManager::shouldBlockURL(const std::string& url, std::string& redirect)
     if (logged) {
         debug_log::write("[FocusManager::shouldBlockURL] block list size = " + std::to_string(blocked->entries().size()),
                          log_mask::url_capture);
-        debug_log::write("[FocusManager::shouldBlockURL] url = " + lower, log_mask::url_capture);
+        debug_log::write("[FocusManager::shouldBlockURL] url = " + address_for_log(lower), log_mask::url_capture);
     }
     if (contains(lower, own_domain) || contains(lower, "//newtab") || contains(lower, ":newtab")) return false;
 
@@ -276,7 +277,7 @@ bool FocusManager::shouldBlockURL(const std::string& url, std::string& redirect)
     debug_log::write("[FocusManager::shouldBlockURL] active_domain is: " + grabber::get_domain(url, false),
                      log_mask::url_capture);
     redirect = blocked_site_page_url(url);
-    debug_log::write("[FocusManager::shouldBlockURL] redirect_url: " + redirect, log_mask::url_capture);
+    debug_log::write("[FocusManager::shouldBlockURL] redirect_url: " + address_for_log(redirect), log_mask::url_capture);
     return true;
 }
 

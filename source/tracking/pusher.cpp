@@ -17,6 +17,7 @@
 #include "network/api.h"
 #include "network/client_events.h"
 #include "network/network_exceptions.h"
+#include "network/request.h"
 #include "platform/files.h"
 #include "platform/time_zone.h"
 #include "tracking/activities_manager.h"
@@ -196,7 +197,8 @@ void pusher::send_log(const std::string& path) {
     // The file counts as sent once the account has it; a mirror that fails
     // misses it for good.
     for (const mirrored_account& mirror : settings_.get_mirrored_accounts()) {
-        debug_log::write("[pusher]send_log_to_mirrors: mirroring to url: " + mirror.url +
+        debug_log::write("[pusher]send_log_to_mirrors: mirroring to url: " +
+                             (network::is_service_host(mirror.url) ? mirror.url : std::string("(not a host name)")) +
                              " with account_key: " + redacted(),
                          log_mask::service | log_mask::network);
         try {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "WLCore/debug_log.h"
+#include "WLCore/redaction.h"
 #include "WLCore/windows_system.h"
 #include "WLCore/wl_utf8.h"
 #include "platform/dde.h"
@@ -199,9 +200,9 @@ void windows_extended_info_grabber_url::examine(platform::accessible_node& child
 
     const platform::accessible_text value = child.value();
     const std::string value_text = shown(value, "NO VALUE");
-    debug_log::write(url_tag + "get_accValue hresult: " + code_text(value.result) + "   value: " + value_text,
+    debug_log::write(url_tag + "get_accValue hresult: " + code_text(value.result) + "   value: " + address_for_log(value_text),
                      value.what == platform::accessible_text::kind::none ? log_mask::user_4 : log_mask::url_capture);
-    debug_log::write(url_tag + "Value: " + value_text, log_mask::url_capture);
+    debug_log::write(url_tag + "Value: " + address_for_log(value_text), log_mask::url_capture);
     // Only a text that came back counts: a placeholder is no address.
     if (matches && value.what == platform::accessible_text::kind::text && character_count(value_text) >= 4 &&
         value_text != "NO VALUE") {
@@ -212,7 +213,7 @@ void windows_extended_info_grabber_url::examine(platform::accessible_node& child
 
     const platform::accessible_text name = child.name();
     const std::string name_text = shown(name, "NO NAME");
-    debug_log::write(url_tag + "get_accName hresult: " + code_text(name.result) + "   value: " + name_text,
+    debug_log::write(url_tag + "get_accName hresult: " + code_text(name.result) + "   value: " + address_for_log(name_text),
                      log_mask::url_capture);
     const bool hidden_or_link =
         (bits & (platform::accessible_state_linked | platform::accessible_state_offscreen)) != 0;
@@ -235,7 +236,7 @@ void windows_extended_info_grabber_url::found(platform::accessible_node& field, 
     address_ = address;
     std::string block_page;
     if (!FocusManager::instance().shouldBlockURL(address_, block_page)) return;
-    debug_log::write(url_tag + "attempting to block url: " + address_, log_mask::url_capture);
+    debug_log::write(url_tag + "attempting to block url: " + address_for_log(address_), log_mask::url_capture);
     redirect(field, block_page);
 }
 
@@ -302,7 +303,7 @@ void windows_extended_info_grabber_url_ie::search(platform::window_tree_service&
                 const std::string read = utf8_sanitize(text.text);
                 debug_log::write("[url_ie]SendMessage WM_GETTEXT result: " + std::to_string(text.copied),
                                  log_mask::url_capture);
-                debug_log::write("    WM_GETTEXT: " + read, log_mask::url_capture);
+                debug_log::write("    WM_GETTEXT: " + address_for_log(read), log_mask::url_capture);
                 if (address_.empty()) {
                     address_ = read;
                     std::string block_page;

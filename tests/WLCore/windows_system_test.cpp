@@ -296,4 +296,11 @@ TEST_F(WindowsSystemLogTest, InjectedTextIsLogged) {
     EXPECT_EQ(logged(), "20240305T140709:512:[windows_system::inject_input()]injecting: https://example.com/\n");
 }
 
+TEST_F(WindowsSystemLogTest, AnInjectedBlockPageIsLoggedWithoutTheQueryOfTheAddressItNames) {
+    wl::tests::installed<wl::tests::fake_keyboard> keyboard;
+    windows_system::inject_input("https://site.example/focus/url/https%3A%2F%2Fmail.example%2Finbox%3Ftoken%3Dsecret");
+    EXPECT_EQ(logged(), "20240305T140709:512:[windows_system::inject_input()]injecting: "
+                        "https://site.example/focus/url/https%3A%2F%2Fmail.example%2Finbox\n");
+}
+
 }  // namespace

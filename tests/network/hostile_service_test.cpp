@@ -374,6 +374,9 @@ TEST(AddressForLogTest, QueryFragmentAndUserInfoNeverShow) {
         {"https://user:pw@mail.example:8443/a?b", "https://mail.example:8443/a"},
         {"https://user@mail.example", "https://mail.example"},
         {"https://mail.example/a@b/c", "https://mail.example/a@b/c"},
+        {"https://site.example/focus/url/https%3A%2F%2Fmail.example%2Finbox%3Fsession%3Dabc",
+         "https://site.example/focus/url/https%3A%2F%2Fmail.example%2Finbox"},
+        {"https://site.example/focus/url/https%3A%2F%2Fmail.example%2F%23inbox", "https://site.example/focus/url/https%3A%2F%2Fmail.example%2F"},
         {"about:blank", "about:blank"},
         {"", ""},
     };

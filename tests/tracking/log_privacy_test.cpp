@@ -13,6 +13,9 @@
 
 #include "network/api.h"
 #include "support/extension_client.h"
+#include "support/fakes/fake_clock.h"
+#include "support/focus_session.h"
+#include "support/installed.h"
 #include "support/network_fixture.h"
 #include "support/temp_folder.h"
 #include "tracking/extension_server.h"
@@ -141,6 +144,20 @@ TEST_F(LogPrivacyTest, WithEveryLogBitOnNoSecretUploadOrAddressQueryReachesTheLo
                                     std::string("refused: "), std::string("[websocket server] Incoming message: "),
                                     std::string("https://mail.example/inbox\"")})
         EXPECT_NE(std::string::npos, text.find(line)) << line;
+}
+
+TEST_F(LogPrivacyTest, ABlockedAddressAndItsBlockPageReachTheLogWithoutTheirQuery) {
+    log_level(0xffffffffu);
+    installed<fake_clock> clock(16000000000000000LL);
+    focus_session session({"mail.example"});
+
+    const std::string page = session.block_page_for(visited);
+    ASSERT_NE(std::string::npos, page.find("address-query-secret")) << "the block page names the address it blocks";
+    const std::string text = log_text();
+    for (const std::string& value : {std::string("address-query-secret"), std::string("fragment-secret")})
+        EXPECT_EQ(std::string::npos, text.find(value)) << value;
+    EXPECT_NE(std::string::npos, text.find("[FocusManager::shouldBlockURL] url = https://mail.example/inbox\n"));
+    EXPECT_NE(std::string::npos, text.find("[FocusManager::shouldBlockURL] redirect_url: "));
 }
 
 }  // namespace

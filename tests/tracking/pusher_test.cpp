@@ -224,6 +224,18 @@ TEST_F(PusherTest, MirrorsGetTheFileOnlyAfterTheAccountHasIt) {
     EXPECT_FALSE(exists(in_activities(uuid_a + ".wlg")));
 }
 
+TEST_F(PusherTest, AMirrorHostWithCredentialsIsNeitherUsedNorWrittenToTheLog) {
+    log_level(0xffffffffu);
+    settings->set_mirrored_accounts({{"mirror-user:mirror-password@" + mock().host(), "mirror-key-1"}});
+    activity_file(uuid_a + ".wlc", "rows");
+
+    push.shove();
+    ASSERT_EQ(1u, uploads().size()) << "only the account's own upload";
+    EXPECT_TRUE(logged("[pusher]send_log_to_mirrors: mirroring to url: (not a host name)"));
+    EXPECT_FALSE(logged("mirror-password"));
+    EXPECT_FALSE(logged("mirror-user"));
+}
+
 TEST_F(PusherTest, FailingMirrorsDoNotKeepTheFileFromItsBackupOrTheNextMirror) {
     settings->set_backup_log(true);
     settings->set_mirrored_accounts(
