@@ -44,7 +44,7 @@ constexpr time_point monday_8am = 17724384000000000;
 
 template <class Shell>
 class ui_logic_test : public ::testing::Test {
-protected:
+public:
     ui_logic_test() {
         FocusManager::set_test_instance(&focus);
         config& s = guard.settings();
