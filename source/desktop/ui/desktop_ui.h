@@ -28,6 +28,7 @@
 #include <string>
 
 #include "desktop/ui/background_work.h"
+#include "desktop/ui/schedule_answers.h"
 #include "network/api.h"
 #include "ui_core/ui.h"
 
@@ -202,6 +203,7 @@ private:
     void push_before_sign_out();
 
     std::shared_ptr<daemon> daemon_;
+    schedule_answers schedule_;
     int failed_ticks_ = 0;
     std::uint64_t display_alerts_calls_ = 0;
     // What the page was last sent of the logging state, before its JSON is

@@ -112,7 +112,7 @@ bool desktop_ui::logging_active() {
     if (!_config.get_logging_enabled()) return false;
     const time_point now = current_time();
     if (now < _config.get_paused_until()) return false;
-    return _config.is_within_logging_schedule() || now < _config.get_logging_schedule_override_until();
+    return schedule_.within(_config) || now < _config.get_logging_schedule_override_until();
 }
 
 // A pause or override that ended less than a day ago is moved a whole day
@@ -151,8 +151,8 @@ void desktop_ui::expire_logging_schedule_override() {
 // 10 s before to 5 minutes after that stop) and the user is at the
 // computer.
 void desktop_ui::open_assistant_at_scheduled_downtime() {
-    if (_config.is_within_logging_schedule()) {
-        _next_schedule_stop = _config.next_logging_schedule_time(_config.get_logging_scheduled_stop_hour());
+    if (schedule_.within(_config)) {
+        _next_schedule_stop = schedule_.next_stop(_config);
         if (_next_schedule_stop) _next_schedule_stop_ms.exchange(milliseconds_since_1970(*_next_schedule_stop));
         return;
     }
@@ -312,7 +312,7 @@ void desktop_ui::display_offline_time() {
     if (!_config.get_offline_time_enabled() || !_config.get_logging_enabled()) return;
     const time_point now = current_time();
     if (now < _config.get_paused_until()) return;
-    if (!_config.is_within_logging_schedule() && now >= _config.get_logging_schedule_override_until()) return;
+    if (!schedule_.within(_config) && now >= _config.get_logging_schedule_override_until()) return;
     if (_config.get_idle_activity_in_front()) return;
     if (FocusManager::instance().state() == FocusManager::state_running) return;
 
@@ -400,7 +400,7 @@ void desktop_ui::send_logging_state_if_needed() {
     if (_config.get_logging_enabled()) {
         if (now < paused_until) {
             inputs.state = "paused";
-        } else if (!_config.is_within_logging_schedule() && now >= override_until) {
+        } else if (!schedule_.within(_config) && now >= override_until) {
             inputs.state = "scheduled_downtime";
         }
     } else {
@@ -408,12 +408,8 @@ void desktop_ui::send_logging_state_if_needed() {
     }
     if (now < paused_until) inputs.paused_until_ms = milliseconds_since_1970(paused_until);
     if (now < override_until) inputs.override_until_ms = milliseconds_since_1970(override_until);
-    if (auto start = _config.next_logging_schedule_time(_config.get_logging_scheduled_start_hour())) {
-        inputs.next_start_ms = milliseconds_since_1970(*start);
-    }
-    if (auto stop = _config.next_logging_schedule_time(_config.get_logging_scheduled_stop_hour())) {
-        inputs.next_stop_ms = milliseconds_since_1970(*stop);
-    }
+    if (auto start = schedule_.next_start(_config)) inputs.next_start_ms = milliseconds_since_1970(*start);
+    if (auto stop = schedule_.next_stop(_config)) inputs.next_stop_ms = milliseconds_since_1970(*stop);
     if (!_last_logging_state.empty() && inputs == last_logging_inputs_) return;
     last_logging_inputs_ = inputs;
 
