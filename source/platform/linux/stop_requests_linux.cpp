@@ -31,7 +31,8 @@ public:
 
     bool requested() override {
         if (requested_.load()) return true;
-        if (!listening_.load()) return false;
+        // The waiting thread takes every request sent to the process.
+        if (!listening_.load() || watching_.load()) return false;
         sigset_t set = signals();
         timespec none{0, 0};
         siginfo_t info{};
@@ -51,8 +52,8 @@ public:
             wake_ = std::move(wake);
             // The signals stay blocked in the waiting thread too: without
             // listen() they would end the process as before.
-            if (listening_.load() && !watching_) {
-                watching_ = true;
+            if (listening_.load() && !watching_.load()) {
+                watching_.store(true);
                 // It waits for as long as the process lives; nothing it
                 // touches is destroyed before the process ends.
                 std::thread([this] { watch(); }).detach();
@@ -103,7 +104,7 @@ private:
     std::mutex mutex_;
     std::string reason_;
     std::function<void()> wake_;
-    bool watching_ = false;
+    std::atomic<bool> watching_{false};
 };
 
 }  // namespace
