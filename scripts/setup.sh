@@ -17,6 +17,9 @@ packages=(
   # Windows build, and running its tests
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth
+  # the Windows shell's tests: screenshots of the X screen (import), and the
+  # icons' generator (resources/icons/make_icons.sh)
+  imagemagick
   # the grabber benchmark (scripts/bench-grabber.sh): instruction counts, a
   # window manager that marks the active window, xprop for get-windows
   valgrind openbox x11-utils

@@ -23,6 +23,12 @@ struct installer_start {
     std::uint32_t error_code = 0;  // the system's error when it failed to start
 };
 
+// An installer started and waited for.
+struct installer_run {
+    installer_start start;        // as start_installer reports it
+    std::uint32_t exit_code = 0;  // its exit code, when it was started
+};
+
 class process_service {
 public:
     virtual ~process_service() = default;
@@ -43,6 +49,12 @@ public:
     // until the process has started, so what was checked is what runs.
     virtual installer_start start_installer(const wide_string& installer, const wide_string& command_line,
                                             const std::string& expected_signer) = 0;
+
+    // Starts an installer as start_installer does, after the same checks,
+    // but without a console window, and waits without a time limit until it
+    // ends (call it from a thread of its own).
+    virtual installer_run run_installer(const wide_string& installer, const wide_string& command_line,
+                                        const std::string& expected_signer) = 0;
 };
 
 inline process_service& current_process() { return service_slot<process_service>::current(); }

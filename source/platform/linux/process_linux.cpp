@@ -27,6 +27,12 @@ public:
         refusal.reason = "installer signatures cannot be verified on this system";
         return refusal;
     }
+    installer_run run_installer(const wide_string& installer, const wide_string& command_line,
+                                const std::string& expected_signer) override {
+        installer_run run;
+        run.start = start_installer(installer, command_line, expected_signer);
+        return run;
+    }
 };
 
 }  // namespace

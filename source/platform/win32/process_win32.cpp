@@ -124,6 +124,35 @@ public:
 
     installer_start start_installer(const wide_string& installer, const wide_string& command_line,
                                     const std::string& expected_signer) override {
+        PROCESS_INFORMATION process{};
+        const installer_start answer = start_checked(installer, command_line, expected_signer, 0, process);
+        if (answer.result == installer_start::outcome::started) {
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+        return answer;
+    }
+
+    installer_run run_installer(const wide_string& installer, const wide_string& command_line,
+                                const std::string& expected_signer) override {
+        installer_run run;
+        PROCESS_INFORMATION process{};
+        run.start = start_checked(installer, command_line, expected_signer, CREATE_NO_WINDOW, process);
+        if (run.start.result != installer_start::outcome::started) return run;
+        CloseHandle(process.hThread);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.hProcess, &code)) run.exit_code = code;
+        CloseHandle(process.hProcess);
+        return run;
+    }
+
+private:
+    // The checks, then the start; a started process's handles are the
+    // caller's to close.
+    static installer_start start_checked(const wide_string& installer, const wide_string& command_line,
+                                         const std::string& expected_signer, DWORD creation_flags,
+                                         PROCESS_INFORMATION& process) {
         installer_start answer;
         // Readers may share the file; nobody may write, rename or delete it
         // until the checked file is running.
@@ -147,14 +176,12 @@ public:
         line.push_back(L'\0');
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, creation_flags, nullptr, nullptr, &startup,
+                            &process)) {
             answer.result = installer_start::outcome::failed;
             answer.error_code = GetLastError();
             return answer;
         }
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
         answer.result = installer_start::outcome::started;
         return answer;
     }

@@ -1,12 +1,15 @@
 #pragma once
 // Starting installers, for tests: folders are the same when the test gave
 // them one identity; installers are not started but recorded, with the
-// answer the test chose; a start can be held until the test releases it.
+// answer (and, for one waited for, the exit code) the test chose; a start
+// can be held until the test releases it.
 //
 //     wl::tests::installed<wl::tests::fake_process> process;
 //     process.set_folder_identity(u"C:/Wendlow", 7);
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
@@ -32,6 +35,7 @@ public:
         std::string expected_signer;
         bool existed = false;      // whether the file was there when it was started
         std::string bytes;         // its content then
+        bool waited = false;       // run and waited for (run_installer)
     };
 
     bool can_install_for_all_users() override { return can_install_for_all_users_; }
@@ -44,7 +48,16 @@ public:
     }
 
     platform::installer_start start_installer(const wide_string& installer, const wide_string& command_line,
-                                              const std::string& expected_signer) override;
+                                              const std::string& expected_signer) override {
+        return record_start(installer, command_line, expected_signer, false);
+    }
+    platform::installer_run run_installer(const wide_string& installer, const wide_string& command_line,
+                                          const std::string& expected_signer) override {
+        platform::installer_run run;
+        run.start = record_start(installer, command_line, expected_signer, true);
+        if (run.start.result == platform::installer_start::outcome::started) run.exit_code = exit_code_;
+        return run;
+    }
 
     // Driver.
     void set_can_install_for_all_users(bool can) { can_install_for_all_users_ = can; }
@@ -56,6 +69,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         answer_ = answer;
     }
+    // The exit code of an installer that runs to its end.
+    void set_exit_code(std::uint32_t code) { exit_code_ = code; }
     // Holds the next starts inside start_installer until release_starts().
     void hold_starts() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -79,7 +94,11 @@ public:
     }
 
 private:
+    platform::installer_start record_start(const wide_string& installer, const wide_string& command_line,
+                                           const std::string& expected_signer, bool waited);
+
     bool can_install_for_all_users_ = true;
+    std::atomic<std::uint32_t> exit_code_{0};
     std::mutex mutex_;
     std::condition_variable changed_;
     bool holding_ = false;
@@ -89,9 +108,11 @@ private:
     std::vector<started_installer> starts_;
 };
 
-inline platform::installer_start fake_process::start_installer(const wide_string& installer, const wide_string& command_line,
-                                                        const std::string& expected_signer) {
+inline platform::installer_start fake_process::record_start(const wide_string& installer,
+                                                           const wide_string& command_line,
+                                                           const std::string& expected_signer, bool waited) {
     started_installer start;
+    start.waited = waited;
     start.installer = platform::unicode::utf8_from_utf16(installer);
     start.command_line = platform::unicode::utf8_from_utf16(command_line);
     start.expected_signer = expected_signer;

@@ -1,0 +1,23 @@
+// The Linux desktop has no window system of the program's own: the message
+// loop, the dialogs and the notification area are the headless desktop,
+// which prints what a user would see through the console service.
+#include "platform/console.h"
+#include "platform/headless_desktop.h"
+
+namespace wl {
+namespace platform {
+namespace {
+
+headless_desktop& linux_desktop() {
+    static headless_desktop desktop([](const std::string& line) { current_console().write_line(line); });
+    return desktop;
+}
+
+}  // namespace
+
+message_loop_service& system_message_loop() { return linux_desktop(); }
+dialog_service& system_dialogs() { return linux_desktop(); }
+notification_area_service& system_notification_area() { return linux_desktop(); }
+
+}  // namespace platform
+}  // namespace wl
