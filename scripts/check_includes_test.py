@@ -25,6 +25,9 @@ def main():
         "source/WLCore/a.cpp": '#include "platform/clock.h"\n#include "WLCore/a.h"\n',
         "source/tracking/b.cpp": '#include "network/request.h"\n#include "ui_core/ui.h"\n',
         "tests/network/c_test.cpp": '#include "support/mock_service.h"\n#include "network/request.h"\n',
+        "source/desktop/shell/d.cpp": '#include "desktop/ui/desktop_ui.h"\n#include "tracking/daemon.h"\n',
+        "source/desktop/main.cpp": '#include "desktop/shell/d.h"\n#include "desktop/headless_ui.h"\n',
+        "tests/desktop/ui/e_test.cpp": '#include "desktop/ui/desktop_ui.h"\n',
     })
     if code != 0:
         failures.append(f"a downward tree was refused: {out}")
@@ -32,12 +35,20 @@ def main():
         "source/network/a.cpp": '#include <string>\n\n#include "tracking/logger.h"\n',
         "tests/WLCore/b_test.cpp": '#include "desktop/main.h"\n',
         "source/WLCore/c.cpp": '#include "platform/linux/x11.h"\n',
+        "source/desktop/ui/d.cpp": '#include "desktop/ui/d.h"\n#include "desktop/shell/tray.h"\n',
+        "source/desktop/ui/e.cpp": '#include "desktop/headless_ui.h"\n',
+        "tests/desktop/ui/f_test.cpp": '#include "desktop/shell/tray.h"\n',
+        "source/desktop/shell/g.cpp": '#include "desktop/headless_ui.h"\n',
     })
     if code != 1:
         failures.append(f"an upward tree passed (exit {code})")
-    for expected in ("source/network/a.cpp:3:", "tests/WLCore/b_test.cpp:1:", "source/WLCore/c.cpp:1:"):
+    for expected in ("source/network/a.cpp:3:", "tests/WLCore/b_test.cpp:1:", "source/WLCore/c.cpp:1:",
+                     "source/desktop/ui/d.cpp:2:", "source/desktop/ui/e.cpp:1:", "tests/desktop/ui/f_test.cpp:1:",
+                     "source/desktop/shell/g.cpp:1:"):
         if expected not in out:
             failures.append(f"no fault named {expected}: {out}")
+    if "source/desktop/ui/d.cpp:1:" in out:
+        failures.append(f"desktop/ui refused its own header: {out}")
     for failure in failures:
         print(failure)
     if not failures:

@@ -16,12 +16,12 @@
 #include "WLCore/self_tests.h"
 #include "WLCore/wl_time.h"
 #include "WLCore/windows_system.h"
+#include "desktop/headless_ui.h"
 #include "desktop/tracking_view.h"
 #include "network/api.h"
 #include "tracking/daemon.h"
 #include "tracking/logger.h"
 #include "tracking/self_test_suite.h"
-#include "ui_core/headless_ui.h"
 #include "ui_core/ui.h"
 #include "platform/console.h"
 #include "platform/library_search.h"
@@ -74,41 +74,34 @@ int run() {
     console.write_line("Config Path: " + wl::data_folder());
     console.write_line("Debug log: " + wl::debug_log_path());
 
-    // Without a desktop shell the UI is the headless UI, which prints the
-    // status line, alerts and notices to the terminal.
-    wl::ui& ui = wl::ui::instance();
+    // Without a windowed shell the UI is the headless UI, which runs the UI
+    // tick and prints what a user would see to the terminal.
+    wl::ui::set_factory([] { return std::make_unique<wl::headless_ui>(); });
+    wl::headless_ui& ui = static_cast<wl::headless_ui&>(wl::desktop_ui::instance());
     log_always("  Gui Started");
 
     std::shared_ptr<wl::windows_daemon> daemon = wl::windows_daemon::instance();
     settings.set_application_start_time(wl::current_time());
     daemon->start();
     settings.set_daemon_start_time(wl::current_time());
+    ui.attach_daemon(daemon);
 
-    // The loop in place of the message loop: every tick shows what is
-    // tracked and looks for a request to stop.
+    // After every tick the terminal shows what is tracked. The loop ends
+    // when the system asks the program to stop.
     wl::tracking_view view(settings, daemon->activities());
-    if (auto* headless = dynamic_cast<wl::headless_ui*>(&ui)) {
-        headless->set_tick([&] {
-            if (stops.requested()) {
-                log_always("[main] Stop requested (" + stops.reason() + ")");
-                ui.quit();
-                return 0;
-            }
-            view.refresh();
-            // Until the UI tick is built, the tray follows the status line's
-            // error flag alone (which also shows the status line).
-            ui.set_tray_state(settings.get_status_error() != 0 ? wl::TRAY_STATE_ERROR : wl::TRAY_STATE_NORMAL);
-            return 0;
-        });
-    }
+    ui.show_after_each_tick([&view] { view.refresh(); });
     const int exit_code = ui.run();
+    ui.show_after_each_tick(nullptr);
+    if (stops.requested()) log_always("[main] Stop requested (" + stops.reason() + ")");
 
     log_always("  Gui Stopped\n");
     daemon->stop();
     daemon->stop_extension_server();
     daemon->write_pending_rows_at_exit();
     wl::end_crash_reporter_session();
-    const bool left_threads_behind = daemon->left_threads_behind();
+    // A page download or an installer still under way is waited for as a
+    // worker thread is.
+    const bool left_threads_behind = !ui.finish_background_work(daemon->stop_limit) || daemon->left_threads_behind();
     if (!left_threads_behind) daemon.reset();
 
     wl::close_crash_reporter();

@@ -5,6 +5,7 @@
 // looks for a request from its main loop; the stop then runs on the main
 // thread in its usual order.
 
+#include <functional>
 #include <string>
 
 #include "platform/service_slot.h"
@@ -25,6 +26,14 @@ public:
     // The stop has finished. Windows gives a closing console only a few
     // seconds; its handler holds the close until this call.
     virtual void stopped() = 0;
+    // Calls `wake` from whichever thread notices a request, as soon as it
+    // comes (at once when one came before), so that a loop asleep until its
+    // next piece of work need not look for requests on a timer. One wake at
+    // a time: a new one replaces it, an empty one removes it; once this
+    // returns, the one before is no longer being called. `wake` must not
+    // block or call this service. On Linux a thread of the service's own waits for the signals
+    // from the first call on, once listen() has run.
+    virtual void wake_on_request(std::function<void()> wake) = 0;
 };
 
 inline stop_request_service& current_stop_requests() { return service_slot<stop_request_service>::current(); }

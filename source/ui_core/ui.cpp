@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "WLCore/debug_log.h"
+#include "WLCore/wl_utf8.h"
 #include "platform/version.h"
 
 namespace wl {
@@ -11,8 +12,8 @@ namespace wl {
 namespace {
 
 // The process's own object and how to make it. The first instance() call
-// happens on the main thread before any worker exists; the mutex only
-// keeps a stray early call from another thread from racing it.
+// happens on the main thread before any worker exists; the mutex keeps a
+// stray early call from another thread waiting until the object is whole.
 std::mutex& creation_mutex() {
     static std::mutex mutex;
     return mutex;
@@ -25,20 +26,20 @@ ui::factory& installed_factory() {
     static ui::factory make;
     return make;
 }
+// Published once InitInstance has run.
 std::atomic<ui*>& created() {
     static std::atomic<ui*> object{nullptr};
     return object;
 }
+// The object under construction, for the creating thread only: its
+// InitInstance may queue events or scripts through instance().
+thread_local ui* being_created = nullptr;
 std::atomic<ui*>& test_instance() {
     static std::atomic<ui*> object{nullptr};
     return object;
 }
 
 }  // namespace
-
-// Defined with the headless UI: the object instance() makes when the
-// program entry installed no factory.
-std::unique_ptr<ui> make_default_ui();
 
 ui& ui::instance() {
     if (ui* replacement = test_instance().load(std::memory_order_acquire)) {
@@ -47,17 +48,27 @@ ui& ui::instance() {
     if (ui* object = created().load(std::memory_order_acquire)) {
         return *object;
     }
+    if (being_created) {
+        return *being_created;
+    }
     std::lock_guard<std::mutex> lock(creation_mutex());
     if (ui* object = created().load(std::memory_order_acquire)) {
         return *object;
     }
-    std::unique_ptr<ui> object = installed_factory() ? installed_factory()() : make_default_ui();
+    if (!installed_factory()) {
+        throw std::logic_error("ui::instance: no UI has been made and no factory is installed");
+    }
+    std::unique_ptr<ui> object = installed_factory()();
     if (!object) {
         throw std::logic_error("the UI factory made no object");
     }
+    being_created = object.get();
+    struct clear_on_exit {
+        ~clear_on_exit() { being_created = nullptr; }
+    } clear;
+    object->InitInstance();
     own_instance() = std::move(object);
     created().store(own_instance().get(), std::memory_order_release);
-    own_instance()->InitInstance();
     return *own_instance();
 }
 
@@ -75,6 +86,19 @@ ui::ui() : _config(config::instance()), _away_start(invalid_time()) {
 }
 
 ui::~ui() { debug_log::write("[common_ui]dtor", log_mask::lifetime); }
+
+void ui::ux_open_url(const std::string& address) {
+    if (!WLCore::Network::API::is_openable_service_address(address)) {
+        // The address came from outside: shown without what may follow its
+        // path (queries carry tokens), whole characters, bounded.
+        std::string shown = address.substr(0, address.find_first_of("?#"));
+        shown = utf8_truncate(utf8_sanitize(shown), 256);
+        debug_log::write("[ui::ux_open_url] not an absolute http or https address, not opened: " + shown,
+                         log_mask::error | log_mask::user_interface);
+        return;
+    }
+    shell_open_url(address);
+}
 
 void ui::queue_event(const ui_event& event) {
     std::size_t size = 0;

@@ -4,8 +4,9 @@
 // to the UI (the one direct call is ux_open_url); scripts for the Assistant
 // page travel as events too. Everything that needs a window, a balloon, a
 // sound or the embedded browser is a virtual operation that the platform's
-// UI class supplies. The UI tick and the user's actions are built on top of
-// this class in the folder above.
+// UI class supplies. The UI tick, the user's actions and the troubleshooting
+// data are wl::desktop_ui's (desktop/ui), derived from this class; every
+// platform's shell derives from that.
 
 #include <atomic>
 #include <cstdint>
@@ -75,8 +76,11 @@ public:
     static constexpr std::size_t max_queued = 6;
 
     // The process's one UI object. The first call creates it with the
-    // installed factory (the headless UI when none is installed), stores it
-    // and runs its InitInstance; later calls only return it.
+    // factory the program entry installed and runs its InitInstance; only
+    // then do other threads see it (a call from another thread meanwhile
+    // waits for it). Later calls only return it. Without a factory there is
+    // no UI to make: std::logic_error, so that code that runs before the
+    // program made its UI (or a test that installed none) fails loudly.
     static ui& instance();
     using factory = std::function<std::unique_ptr<ui>()>;
     // Set by the program entry before the first instance() call.
@@ -132,8 +136,12 @@ public:
     virtual int run() = 0;
     virtual void before_cache_reset() = 0;
     virtual void after_cache_reset() = 0;
-    // Also called from the scanning thread.
-    virtual void ux_open_url(const std::string& address) = 0;
+    // Opens an address in the user's browser; any thread (the scanner's
+    // block page of an application too). Only an absolute http or https
+    // address (WLCore::Network::API::is_openable_service_address) reaches
+    // the platform's shell_open_url; anything else is logged and dropped, so
+    // no shell can open a file, a program or another scheme for the service.
+    void ux_open_url(const std::string& address);
     virtual void show_message_box(const std::string&, const std::string&) {}
     virtual bool show_confirm_box(const std::string&, const std::string&) { return false; }
     virtual void show_troubleshooting_window() = 0;
@@ -194,6 +202,10 @@ public:
 
 protected:
     ui();
+
+    // The platform's half of ux_open_url, given only addresses that passed
+    // its check. Also called from the scanning thread.
+    virtual void shell_open_url(const std::string& address) = 0;
 
     // Called by pop_event with each event it takes out of the queue (not
     // for the UI_EVENT_NONE of an empty queue), on the UI thread.

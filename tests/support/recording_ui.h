@@ -1,8 +1,12 @@
 #pragma once
-// The UI for tests: a wl::ui whose every platform operation is recorded
-// (name and arguments as texts), with the scripts sent to the page and the
-// events taken from the queue, and a separate driver interface through which
-// tests read them back and set the answers the operations give.
+// The UI for tests: a UI whose every platform operation is recorded (name
+// and arguments as texts), with the scripts sent to the page and the events
+// taken from the queue, and a separate driver interface through which tests
+// read them back and set the answers the operations give.
+//
+// recording_over<Base> records over any UI class: recording_ui over the UI
+// core (wl::ui) for the layers below the desktop, and the recording shell
+// over the UI logic (recording_shell.h) for the desktop's own tests.
 //
 //     wl::tests::config_guard settings;            // the UI reads config::instance()
 //     wl::tests::installed_ui<wl::tests::recording_ui> ui;   // ui::instance() is it
@@ -54,10 +58,11 @@ public:
     virtual void set_run_result(int result) = 0;
 };
 
-class recording_ui : public ui, public recording_ui_driver {
+template <class Base>
+class recording_over : public Base, public recording_ui_driver {
 public:
-    recording_ui();
-    ~recording_ui() override;
+    recording_over();
+    ~recording_over() override;
 
     std::vector<recorded_call> calls() const override;
     std::vector<std::string> calls_named(const std::string& operation) const override;
@@ -88,7 +93,6 @@ public:
     int run() override;
     void before_cache_reset() override;
     void after_cache_reset() override;
-    void ux_open_url(const std::string& address) override;
     void show_message_box(const std::string& text, const std::string& caption) override;
     bool show_confirm_box(const std::string& text, const std::string& caption) override;
     void show_troubleshooting_window() override;
@@ -145,6 +149,8 @@ public:
 
 protected:
     void event_popped(const ui_event& event) override;
+    // Recorded as "ux_open_url": what reached the shell.
+    void shell_open_url(const std::string& address) override;
 
 private:
     void record(const std::string& operation, std::vector<std::string> arguments = {});
@@ -164,6 +170,10 @@ private:
     int run_result_ = 0;
     bool checks_[13] = {};
 };
+
+// Over the UI core; recording_ui.cpp holds its code.
+extern template class recording_over<ui>;
+using recording_ui = recording_over<ui>;
 
 // Makes a UI object ui::instance() for one scope.
 template <class Ui>

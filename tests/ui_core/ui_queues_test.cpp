@@ -1,13 +1,15 @@
 // The UI core's queues and readiness: the six-entry limits that drop the
 // oldest entry, the empty queue's UI_EVENT_NONE, the log lines, two threads
-// at once, send_js through ui::instance, on_window_ready, and the one
-// creation of the process's UI object.
+// at once, send_js through ui::instance, on_window_ready, the check of the
+// addresses opened, and the one creation of the process's UI object.
 
 #include "ui_core/ui.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,27 +194,63 @@ TEST_F(UiQueuesTest, FocusTrayStateIsTimerForATimerElseFocusProgress) {
               (std::vector<std::string>{std::to_string(TRAY_STATE_TIMER), std::to_string(TRAY_STATE_FOCUS_PROGRESS)}));
 }
 
-// The process's own object: made once by the factory, InitInstance run
-// once, the same object for every later call. It lives until the process
-// ends, so the test's settings object must not be touched by it afterwards:
-// the factory's object is a recording UI that only records.
-TEST(UiInstanceTest, FirstCallCreatesAndInitialisesOnceLaterCallsOnlyReturnIt) {
+// Only complete addresses of the web reach the shell, from any caller: no
+// file, program or other scheme is opened for the service.
+TEST_F(UiQueuesTest, OnlyAbsoluteHttpAndHttpsAddressesReachTheShell) {
+    const std::vector<std::string> refused = {"file:///etc/passwd", "javascript:alert(1)", "ms-settings:privacy",
+                                              "", "//host/path", "https:///nohost", "calc.exe"};
+    for (const std::string& address : refused) ui_object.ux_open_url(address);
+    ui_object.ux_open_url("ftp://files.example/x?token=secret-token-1");
+    EXPECT_TRUE(ui_object.calls_named("ux_open_url").empty());
+    EXPECT_TRUE(logged("not opened: file:///etc/passwd"));
+    // What follows the path of a refused address (a token, say) is not logged.
+    EXPECT_TRUE(logged("not opened: ftp://files.example/x"));
+    EXPECT_FALSE(logged("secret-token-1"));
+
+    ui_object.ux_open_url("https://app.example/dashboard?tab=1");
+    ui_object.ux_open_url("http://app.example/");
+    EXPECT_EQ(ui_object.calls_named("ux_open_url"),
+              (std::vector<std::string>{"https://app.example/dashboard?tab=1", "http://app.example/"}));
+}
+
+// The process's own object: none before the program made one (a caller
+// then fails loudly), made once by the factory with InitInstance run once
+// before any other thread sees it, the same object for every later call.
+// It lives until the process ends, so the test's settings object must not be
+// touched by it afterwards: the factory's object is a recording UI that only
+// records.
+class initialising_ui : public recording_ui {
+public:
+    void InitInstance() override {
+        recording_ui::InitInstance();
+        seen_during_init = &ui::instance();  // the object under construction, on this thread
+    }
+    ui* seen_during_init = nullptr;
+};
+
+TEST(UiInstanceTest, NoneWithoutAFactoryThenCreatedOnceAndPublishedWhole) {
     config_guard guard;
+    EXPECT_THROW(ui::instance(), std::logic_error);
+
     int made = 0;
-    recording_ui* created = nullptr;
+    initialising_ui* created = nullptr;
     ui::set_factory([&]() -> std::unique_ptr<ui> {
         ++made;
-        auto object = std::make_unique<recording_ui>();
+        auto object = std::make_unique<initialising_ui>();
         created = object.get();
         return object;
     });
     ui& first = ui::instance();
     ui& second = ui::instance();
+    ui* from_another_thread = nullptr;
+    std::thread([&] { from_another_thread = &ui::instance(); }).join();
     ui::set_factory(nullptr);
     EXPECT_EQ(&first, &second);
+    EXPECT_EQ(&first, from_another_thread);
     EXPECT_EQ(made, 1);
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->calls_named("InitInstance").size(), 1u);
+    EXPECT_EQ(created->seen_during_init, &first);
 
     {
         installed_ui<recording_ui> replacement;

@@ -1,11 +1,20 @@
 #pragma once
-// The UI of a build without a desktop shell (the Linux program): no window,
-// no tray, no browser control. It keeps the state the UI operations expect
-// (tray state, the Assistant's visibility and size, the troubleshooting
-// fields and check boxes) and prints what a user would see, one line each,
-// to standard output and the debug log as it happens: the status line,
-// alerts (balloons), notices, meetings, addresses opened, sounds and tray
-// states. Colour codes are used only when standard output is a terminal.
+// The shell of a build without a windowed one: no window, no tray, no
+// browser control. It runs the real UI tick (desktop_ui) every 250 ms,
+// keeps the state the UI operations expect (tray state, the Assistant's
+// visibility and size, the troubleshooting fields and check boxes) and
+// prints what a user would see, one line each, to standard output: tray
+// state changes with their meaning, the status line when it changes,
+// alerts and notices, sounds, meetings, addresses opened, the Assistant
+// shown, hidden or refreshed and the offline-time prompt. Colour codes only
+// when standard output is a terminal.
+//
+// The same lines go to the debug log, without what the log must not hold:
+// meeting addresses and the queries of addresses. Outside text is printed
+// with its control characters as blanks, so no alert can steer a terminal.
+//
+// Its loop sleeps on the wait service until the next tick is due, quit() is
+// called or the system asks the program to stop.
 
 #include <array>
 #include <atomic>
@@ -14,23 +23,22 @@
 #include <mutex>
 #include <string>
 
+#include "desktop/ui/desktop_ui.h"
 #include "platform/wait.h"
-#include "ui_core/ui.h"
 
 namespace wl {
 
-class headless_ui : public ui {
+class headless_ui : public desktop_ui {
 public:
     headless_ui();
     ~headless_ui() override;
 
-    // What run() calls every 250 ms; a non-zero result ends run() with it.
-    // Without one, run() waits for quit().
-    using tick = std::function<int()>;
-    void set_tick(tick handler);
+    // Runs on the UI thread after every tick (the program shows what it
+    // tracks); nothing by default.
+    void show_after_each_tick(std::function<void()> show);
 
-    // The UI's printed line for a tray state ("normal", "focus", ...).
-    static const char* tray_state_name(std::int32_t state);
+    // The printed name and meaning of a tray state.
+    static const char* tray_state_text(std::int32_t state);
 
     void send_javascript_to_assistant_webview(const std::string& script) override;
     void show_assistant_window() override;
@@ -42,11 +50,11 @@ public:
     void set_assistant_width(std::uint32_t width) override;
     void set_assistant_dark_mode(bool dark) override;
     void reload_assistant_window() override;
+    // Nothing to wait for: the UI is ready at once, without a page.
     void InitInstance() override;
     int run() override;
     void before_cache_reset() override {}
     void after_cache_reset() override {}
-    void ux_open_url(const std::string& address) override;
     void show_message_box(const std::string& text, const std::string& caption) override;
     bool show_confirm_box(const std::string& text, const std::string& caption) override;
     void show_troubleshooting_window() override;
@@ -103,10 +111,14 @@ public:
     std::string field(std::size_t index);
     std::string support_info();
 
+protected:
+    void shell_open_url(const std::string& address) override;
+
 private:
-    // One line to standard output (label coloured on a terminal) and the
-    // same line, uncoloured, to the debug log.
+    // One line to standard output (label coloured on a terminal) and, with
+    // `logged` in place of the text, to the debug log.
     void print(const char* label, const std::string& text, bool is_error = false);
+    void print(const char* label, const std::string& text, const std::string& logged, bool is_error = false);
     // Prints the status line when its text or error flag changed (the empty
     // line of a fresh start is not printed).
     void print_status_if_changed();
@@ -128,7 +140,7 @@ private:
     std::string support_info_;
     std::string printed_status_text_;
     std::uint32_t printed_status_error_ = 0;
-    tick tick_;
+    std::function<void()> after_tick_;
     platform::wait_signal wake_;
 };
 

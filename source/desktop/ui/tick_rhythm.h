@@ -1,0 +1,35 @@
+#pragma once
+// When a shell's loop runs the next UI tick: once 250 ms have passed on the
+// steady clock since the previous one. Each loop keeps one and asks it, with
+// the time it read, whether a tick is due; between ticks it sleeps until
+// next_due() (or until its own input arrives). A loop that fell behind runs
+// one tick, never a burst of ticks to catch up.
+
+#include <chrono>
+
+#include "platform/clock.h"
+
+namespace wl {
+
+class tick_rhythm {
+public:
+    using steady_time = platform::clock_service::steady_time;
+    static constexpr std::chrono::milliseconds interval{250};
+
+    // The first tick is due at once.
+    explicit tick_rhythm(steady_time now) : next_(now) {}
+
+    // True when a tick is due at `now`; the next one is then due a whole
+    // interval later.
+    bool due(steady_time now) {
+        if (now < next_) return false;
+        next_ = now + interval;
+        return true;
+    }
+    steady_time next_due() const { return next_; }
+
+private:
+    steady_time next_;
+};
+
+}  // namespace wl
