@@ -292,6 +292,9 @@ public:
     // the service (never while holding the lock). Confirmed only when both
     // keys are held.
     bool is_activated();
+    // Whether is_activated has confirmed the sign-in during this run; never
+    // asks the service.
+    bool is_sign_in_confirmed() const { return sign_in_confirmed_.load(); }
     // A different key makes the feature channel stable; saves in any case.
     void set_account_key(const std::string& key);
     // True once after the account key, OS user name or computer name changed.

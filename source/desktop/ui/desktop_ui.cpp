@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "WLCore/debug_log.h"
+#include "platform/clock.h"
 #include "tracking/daemon.h"
 #include "tracking/update_installer.h"
 #include "tracking/webview_cache_manager.h"
@@ -31,6 +32,26 @@ void desktop_ui::refresh_page_cache_in_background(std::function<void(bool)> done
 void desktop_ui::install_update_in_background() {
     windows_system::installer_channel.store(0);
     worker_.post([] { windows_system::get_update(); });
+}
+
+bool desktop_ui::is_sign_in_confirmed() {
+    if (_config.is_sign_in_confirmed()) return true;
+    // Nothing to confirm and nothing to sign in with: no check at all.
+    if (_config.get_account_key().empty() && _config.get_enterprise_team_key().empty()) return false;
+    const auto now = platform::current_clock().steady_now();
+    if (sign_in_check_running_.load() ||
+        (last_sign_in_check_ && now - *last_sign_in_check_ < std::chrono::minutes(1)))
+        return false;
+    last_sign_in_check_ = now;
+    sign_in_check_running_.store(true);
+    worker_.post([this] {
+        struct done_guard {
+            std::atomic<bool>& flag;
+            ~done_guard() { flag.store(false); }
+        } done{sign_in_check_running_};
+        _config.is_activated();
+    });
+    return _config.is_sign_in_confirmed();
 }
 
 bool desktop_ui::finish_background_work(std::chrono::milliseconds limit) {

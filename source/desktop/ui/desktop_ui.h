@@ -20,6 +20,7 @@
 // waits on a download there: the page cache refresh and the update
 // installer run on the object's background worker.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -100,6 +101,11 @@ public:
     // ---- The user's actions (user_actions.cpp) ----
 
     ui_state make_ui_state();
+    // Whether the sign-in is confirmed, without waiting on the service: the
+    // UI thread never makes the check itself. While it is not confirmed, the
+    // check (which may sign in with the team key) runs on the background
+    // worker, at most once a minute, and a later call sees its answer.
+    bool is_sign_in_confirmed();
 
     void on_start_pause(std::int32_t minutes);
     void on_start_pause_until_tomorrow();
@@ -203,6 +209,8 @@ private:
     void push_before_sign_out();
 
     std::shared_ptr<daemon> daemon_;
+    std::atomic<bool> sign_in_check_running_{false};
+    std::optional<std::chrono::steady_clock::time_point> last_sign_in_check_;
     schedule_answers schedule_;
     int failed_ticks_ = 0;
     std::uint64_t display_alerts_calls_ = 0;

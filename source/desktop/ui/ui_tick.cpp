@@ -279,7 +279,7 @@ void desktop_ui::update_status_text() {
     static const std::string disabled_by_admin = get_string("status_message_disabled_by_admin");
     static const std::string was_paused = get_string("status_message_was_paused");
 
-    const bool activated = _config.is_activated();
+    const bool activated = is_sign_in_confirmed();
     std::string text = _config.get_status_text();
     const auto set = [&](const std::string& new_text) {
         if (text != new_text || _config.get_status_error() != 0) _config.set_status(new_text, false);

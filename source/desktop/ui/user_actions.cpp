@@ -65,7 +65,7 @@ std::string menu_item_text(std::int32_t item) {
 
 ui_state desktop_ui::make_ui_state() {
     ui_state state;
-    state.signed_in = _config.is_activated();
+    state.signed_in = is_sign_in_confirmed();
     state.strict_focus_on = _config.get_strict_focus();
     FocusManager& focus = FocusManager::instance();
     state.session_running = is_running(focus);

@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <mutex>
+#include <condition_variable>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -179,6 +184,76 @@ TEST_F(TickTest, TheStatusLineTextsReachThePageOnceEachAsJsonStrings) {
     };
     EXPECT_EQ(data_status_scripts(), expected);
     EXPECT_EQ(settings().get_status_error(), 1u);  // a text from elsewhere keeps its flag
+}
+
+// A sign-in check that stands for a service that does not answer: each
+// check blocks until the test lets it go (at most a second), and counts the
+// thread it ran on.
+class stalled_sign_in : public config::sign_in_service {
+public:
+    result activate_enterprise(const std::string&) override { return answer(); }
+    result activate_silent() override { return answer(); }
+    void let_go() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    int checks() const { return checks_.load(); }
+    // Waits (at most 10 s of real time) until `count` checks have begun.
+    bool begun(int count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return checks_.load() >= count; });
+    }
+    int checks_on(std::thread::id thread) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(std::count(threads_.begin(), threads_.end(), thread));
+    }
+
+private:
+    result answer() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        threads_.push_back(std::this_thread::get_id());
+        ++checks_;
+        changed_.notify_all();
+        // Bounded, so a UI thread that asks itself fails the test instead of
+        // hanging it.
+        changed_.wait_for(lock, std::chrono::seconds(1), [this] { return released_; });
+        result reply;
+        reply.kind = outcome::failed;
+        reply.message = "offline";
+        return reply;
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    std::vector<std::thread::id> threads_;
+    std::atomic<int> checks_{0};
+};
+
+TEST_F(TickTest, AnUnconfirmedSignInIsCheckedOffTheUiThreadAtMostOnceAMinute) {
+    auto stalled = std::make_shared<stalled_sign_in>();
+    settings().set_sign_in_service(stalled);
+    settings().set_account_key("account-key-0123456789abcdef");
+    settings().set_data_key("data-key-0123456789abcdef");
+    settings().set_status("", false);
+
+    ticks(8);  // two seconds of ticks while the service does not answer
+    ASSERT_TRUE(stalled->begun(1));
+    EXPECT_EQ(stalled->checks_on(std::this_thread::get_id()), 0) << "the UI thread asked the service itself";
+    EXPECT_EQ(settings().get_status_text(), get_string("status_message_activation_incomplete"));
+    EXPECT_FALSE(shell.make_ui_state().signed_in);
+
+    stalled->let_go();
+    ASSERT_TRUE(shell.finish_background_work(std::chrono::seconds(10)));
+    advance(30 * one_second);
+    ticks(4);
+    EXPECT_EQ(stalled->checks(), 1) << "checked again within the minute";
+    advance(31 * one_second);
+    ticks(1);
+    ASSERT_TRUE(stalled->begun(2));
+    stalled->let_go();
+    ASSERT_TRUE(shell.finish_background_work(std::chrono::seconds(10)));
+    settings().set_sign_in_service(nullptr);
 }
 
 struct expiry_case {
