@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WLCore/config.h"
@@ -19,6 +20,7 @@
 #include "WLCore/self_tests.h"
 #include "WLCore/wl_time.h"
 #include "WLCore/windows_system.h"
+#include "WLCore/wl_utf8.h"
 #include "desktop/headless_ui.h"
 #include "desktop/ui/launch_uri_mailbox.h"
 #include "desktop/tracking_view.h"
@@ -35,9 +37,7 @@
 
 #if defined(WENDLOW_TEST_SEAMS)
 #include "network/request.h"
-#endif
-#ifdef _WIN32
-#include "WLCore/wl_utf8.h"
+#include "platform/known_folders.h"
 #endif
 
 namespace {
@@ -45,14 +45,35 @@ namespace {
 void log_always(const std::string& text) { wl::debug_log::write(text, wl::log_mask::always); }
 
 #if defined(WENDLOW_TEST_SEAMS)
+// The end-to-end test's local application-data folder (wine's known folder
+// follows no environment variable; Linux's follows XDG_DATA_HOME anyway).
+class test_known_folders : public wl::platform::known_folders_service {
+public:
+    explicit test_known_folders(wl::wide_string folder) : folder_(std::move(folder)) {}
+    wl::wide_string local_application_data_folder() override { return folder_; }
+
+private:
+    wl::wide_string folder_;
+};
+
+const char* test_setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
 // Test builds only: the end-to-end test points the program at the mock
-// service's throw-away authority, and gives the single-instance names a
-// suffix of its run's own.
-void trust_test_authority() {
-    const char* authority = std::getenv("WENDLOW_TEST_CA_FILE");
-    if (authority && *authority) wl::network::tests::set_certificate_authority_file(authority);
-    const char* suffix = std::getenv("WENDLOW_TEST_INSTANCE_SUFFIX");
-    if (suffix && *suffix) wl::tests::set_instance_name_suffix(suffix);
+// service's throw-away authority and at a data folder of its own, and gives
+// the single-instance names a suffix of its run's own, so that its runs
+// never meet a real client or each other.
+void use_test_settings() {
+    if (const char* authority = test_setting("WENDLOW_TEST_CA_FILE")) {
+        wl::network::tests::set_certificate_authority_file(authority);
+    }
+    if (const char* suffix = test_setting("WENDLOW_TEST_INSTANCE_SUFFIX")) wl::tests::set_instance_name_suffix(suffix);
+    if (const char* folder = test_setting("WENDLOW_TEST_LOCAL_APPDATA")) {
+        static test_known_folders folders(wl::to_wstr(folder));
+        wl::platform::service_slot<wl::platform::known_folders_service>::install(&folders);
+    }
 }
 #endif
 
@@ -78,7 +99,7 @@ int run(int argc, const char* const* argv) {
     // Before any other thread exists: they all inherit how stops are taken.
     stops.listen();
 #if defined(WENDLOW_TEST_SEAMS)
-    trust_test_authority();
+    use_test_settings();
 #endif
 
     wl::debug_log::open();
