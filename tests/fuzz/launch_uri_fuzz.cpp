@@ -54,17 +54,21 @@ const char* one_of(random_engine& rng, const char* const (&choices)[N]) {
     return choices[below(rng, N)];
 }
 
-const char* const schemes[] = {"wendlow://", "wendlow://", "wendlow://", "wendlow://", "wendlow://", "WENDLOW://",
-                               "Wendlow://", "wendlow:/", "wendlow:", "", "https://", " wendlow://", "wendlow://wendlow://"};
-const char* const paths[] = {"activate", "activate", "activate", "activate/", "activate//", "activateX", "ACTIVATE",
-                             "assistant/open", "assistant/focus", "assistant/open/", "assistant", "assistant/",
-                             "assistant/focus/x", "", "token=", "activate?token=", "activate/../assistant/open"};
+// The links' own pieces; the more likely ones listed more than once.
+const char* const schemes[] = {"wendlow://", "wendlow://", "wendlow://", "wendlow://", "wendlow://",
+                               "WENDLOW://", "Wendlow://", "wendlow:/",  "wendlow:",   "",
+                               "https://",   " wendlow://", "wendlow://wendlow://"};
+const char* const paths[] = {"activate",        "activate",          "activate",  "activate/",       "activate//",
+                             "activateX",       "ACTIVATE",          "assistant/open", "assistant/focus",
+                             "assistant/open/", "assistant",         "assistant/", "assistant/focus/x", "",
+                             "token=",          "activate?token=",   "activate/../assistant/open"};
 const char* const separators[] = {"?", "?", "?", "?", "", "#", "??", "/?", "&", "?&"};
-const char* const keys[] = {"token", "token", "token", "TOKEN", "Token", "tOkEn", "x", "", "source", "token ",
-                            "xtoken", "to ken", "token%3D", "&token", "token?"};
+const char* const keys[] = {"token",  "token",  "token",  "TOKEN",  "Token",    "tOkEn",  "x",     "",
+                            "source", "token ", "xtoken", "to ken", "token%3D", "&token", "token?"};
 const char* const equals[] = {"=", "=", "=", "=", "", "==", "=a=", "=&", "=token="};
 const char* const joins[] = {"&", "&", "&", "&&", "", "&=&", "?"};
-const char interesting[] = {'&', '=', '?', '#', '/', ':', '\0', 't', 'T', 'o', 'k', 'e', 'n', '%', '\n', '\xff', '\x80'};
+const char interesting[] = {'&', '=', '?', '#', '/', ':', '\0', 't', 'T',
+                            'o', 'k', 'e', 'n', '%', '\n', '\xff', '\x80'};
 
 // A fresh secret: "Sx" and 12 random letters and digits, which no other
 // input holds (a mutation that cuts one leaves a text of 11 that is still
@@ -179,7 +183,8 @@ struct figures {
 };
 
 int failed(const std::string& what, const std::string& input) {
-    std::fprintf(stderr, "FAIL: %s\ninput (%zu bytes): %s\n", what.c_str(), input.size(), launch_uri_for_log(input).c_str());
+    std::fprintf(stderr, "FAIL: %s\ninput (%zu bytes): %s\n", what.c_str(), input.size(),
+                 launch_uri_for_log(input).c_str());
     return 1;
 }
 

@@ -15,8 +15,8 @@ const char* const launch_uri_scheme = "wendlow://";
 
 namespace {
 
-constexpr const char* token_pair_start = "token=";
-constexpr std::size_t token_pair_length = 6;
+constexpr char token_pair_start[] = "token=";
+constexpr std::size_t token_pair_length = sizeof token_pair_start - 1;
 
 void log_error(const std::string& text) { debug_log::write(text, log_mask::error); }
 
@@ -61,7 +61,9 @@ void sign_in_with(const std::string& token) {
 
 }  // namespace
 
-bool is_launch_uri(const std::string& text) { return text.compare(0, std::strlen(launch_uri_scheme), launch_uri_scheme) == 0; }
+bool is_launch_uri(const std::string& text) {
+    return text.compare(0, std::strlen(launch_uri_scheme), launch_uri_scheme) == 0;
+}
 
 std::string launch_uri_for_log(const std::string& text) {
     std::string shown;
@@ -102,7 +104,8 @@ std::string parse_activation_url(const std::string& url) {
     for (const std::string& piece : split_string(rest.substr(question + 1), "&")) {
         const std::vector<std::string> parts = split_string(piece, "=");
         if (parts.size() != 2) {
-            log_error("activation error: param_pair does not include a key and value. url: " + launch_uri_for_log(rest));
+            log_error("activation error: param_pair does not include a key and value. url: " +
+                      launch_uri_for_log(rest));
             continue;
         }
         if (parts[0] == "token") {

@@ -71,17 +71,21 @@ TEST_F(LaunchUriTest, TheParserFindsTheFirstWellFormedTokenPairOfTheActivatePath
         {"wendlow://activate?source=web&token=T0k3n-3", "T0k3n-3", success},
         {"wendlow://activate?token=T0k3n-4&token=T0k3n-5", "T0k3n-4", success},
         // A value with a further "=" is refused; a later good pair is found.
-        {"wendlow://activate?token=T0k3n-6=x&token=T0k3n-7", "T0k3n-7", pair_error + "activate?token=[redacted]&token=[redacted]"},
+        {"wendlow://activate?token=T0k3n-6=x&token=T0k3n-7", "T0k3n-7",
+         pair_error + "activate?token=[redacted]&token=[redacted]"},
         {"wendlow://activate?&&token=T0k3n-8", "T0k3n-8", pair_error},
         // Taken as it stands: no percent-decoding.
         {"wendlow://activate?token=T0k3n%209", "T0k3n%209", success},
         {"wendlow://activate?token=", "", success},
         {"wendlow://activate?token", "", pair_error + "activate?token"},
         {"wendlow://activate?Token=T0k3n-10", "", ""},
-        {"wendlow://activate//?token=T0k3n-11", "", "activation error: path is not equal to `activate`. url: activate//?token=[redacted]"},
-        {"wendlow://activateX?token=T0k3n-12", "", "activation error: path is not equal to `activate`. url: activateX?token=[redacted]"},
+        {"wendlow://activate//?token=T0k3n-11", "",
+         "activation error: path is not equal to `activate`. url: activate//?token=[redacted]"},
+        {"wendlow://activateX?token=T0k3n-12", "",
+         "activation error: path is not equal to `activate`. url: activateX?token=[redacted]"},
         {"wendlow://activate", "", "activation error: could not find `?`. url: activate"},
-        {"WENDLOW://activate?token=T0k3n-13", "", "activation error: could not find `wendlow://`. url: WENDLOW://activate?token=[redacted]"},
+        {"WENDLOW://activate?token=T0k3n-13", "",
+         "activation error: could not find `wendlow://`. url: WENDLOW://activate?token=[redacted]"},
     };
     for (const parse_case& one : cases) {
         guard.clear_log();

@@ -74,7 +74,9 @@ TEST_F(LaunchUriMailboxTest, AFirstStartHandlesItsLaunchUrisInOrderAndStaysTheOn
         {"a URI later in an argument", {"wendlow.exe", "--open", "x wendlow://assistant/open"}, 0, {}},
         {"the scheme in upper case", {"wendlow.exe", "WENDLOW://assistant/open"}, 0, {}},
         {"one URI", {"wendlow.exe", "wendlow://assistant/open"}, 1, {UI_EVENT_SHOW_ASSISTANT}},
-        {"two URIs", {"wendlow.exe", "wendlow://assistant/focus", "--x", "wendlow://assistant/open"}, 1,
+        {"two URIs",
+         {"wendlow.exe", "wendlow://assistant/focus", "--x", "wendlow://assistant/open"},
+         1,
          {UI_EVENT_OPEN_FOCUS_SESSION, UI_EVENT_SHOW_ASSISTANT}},
         {"a link of no known path", {"wendlow.exe", "wendlow://elsewhere"}, 1, {}},
     };
@@ -109,7 +111,10 @@ TEST_F(LaunchUriMailboxTest, ASecondStartHandsOnlyItsFirstLaunchUriToTheRunningI
          "wendlow://assistant/open",
          {"Writing to Memory File: wendlow://assistant/open", "Opened Wendlow Memory Mapped File.",
           "Copying the following message to Memory Mapped file: wendlow://assistant/open"}},
-        {"two URIs", {"wendlow.exe", "wendlow://assistant/focus", "wendlow://assistant/open"}, "wendlow://assistant/focus", {}},
+        {"two URIs",
+         {"wendlow.exe", "wendlow://assistant/focus", "wendlow://assistant/open"},
+         "wendlow://assistant/focus",
+         {}},
         {"a token",
          {"wendlow.exe", "wendlow://activate?token=S3cr3t-1&TOKEN=S3cr3t-2"},
          "wendlow://activate?token=S3cr3t-1&TOKEN=S3cr3t-2",
@@ -149,7 +154,8 @@ TEST_F(LaunchUriMailboxTest, ASecondStartWhoseHandOverFailsLogsItAndStillEnds) {
     const std::vector<failed_hand_over_case> cases = {
         {"no mailbox", false, mailbox_step::none,
          "ERROR: Failed to open the Memory Mapped File. Error: 2   - The system cannot find the file specified."},
-        {"refused open", true, mailbox_step::open, "ERROR: Failed to open the Memory Mapped File. Error: 5   - Access is denied."},
+        {"refused open", true, mailbox_step::open,
+         "ERROR: Failed to open the Memory Mapped File. Error: 5   - Access is denied."},
         {"refused view", true, mailbox_step::map,
          "ERROR: Failed to open memory buffer for Memory Mapped file. Error: 5   - Access is denied."},
     };
@@ -185,12 +191,12 @@ TEST_F(LaunchUriMailboxTest, TheFirstInstanceMakesItsMailboxOrRunsWithoutOne) {
     const std::vector<create_case> cases = {
         {"made", mailbox_step::none, "Created Wendlow Memory Mapped File.", true},
         {"refused", mailbox_step::create,
-         "ERROR: Failed to create Memory Mapped File. Error: 1450   - Insufficient system resources exist to complete the "
-         "requested service.",
+         "ERROR: Failed to create Memory Mapped File. Error: 1450   - Insufficient system resources exist to complete "
+         "the requested service.",
          false},
         {"no view", mailbox_step::map,
-         "ERROR: Failed to open memory buffer for Memory Mapped file. Error: 1450   - Insufficient system resources exist "
-         "to complete the requested service.",
+         "ERROR: Failed to open memory buffer for Memory Mapped file. Error: 1450   - Insufficient system resources "
+         "exist to complete the requested service.",
          false},
     };
     for (const create_case& one : cases) {
