@@ -86,11 +86,12 @@ def main():
         # ---- a link to the running instance ----
         second_start(["wendlow://assistant/focus"], "with a focus link")
         handed_over = time.monotonic()
+        wait_for("the first instance to read the link",
+                 lambda: "Wendlow received URI message: wendlow://assistant/focus" in client.log(), 10 * slow, 0.02)
+        read_after = time.monotonic() - handed_over
         wait_for("the first instance to open its focus-session window",
                  lambda: shown("Assistant: focus-session window opened"), 10 * slow, 0.02)
-        latency = time.monotonic() - handed_over
-        if "Wendlow received URI message: wendlow://assistant/focus" not in client.log():
-            fail("the first instance did not log the link it read")
+        shown_after = time.monotonic() - handed_over
 
         # ---- a second start without a link ----
         before = client.log().count("Wendlow is already running, exiting.")
@@ -125,8 +126,8 @@ def main():
         for token in (FIRST_TOKEN, SECOND_TOKEN):
             if token in everything:
                 fail("the token %s reached the log or the terminal in the clear" % token)
-        print("PASS: links handed over by %d second starts; the first showed the focus link %.2f s after the "
-              "second start ended" % (client.outputs - 1, latency), flush=True)
+        print("PASS: links handed over by %d second starts; the first read the focus link %.2f s after the second "
+              "start ended and showed it %.2f s after" % (client.outputs - 1, read_after, shown_after), flush=True)
         return 0
     finally:
         run.close()
