@@ -93,10 +93,12 @@ def main():
                  lambda: shown("Assistant: focus-session window opened"), 10 * slow, 0.02)
         shown_after = time.monotonic() - handed_over
 
+        if "Wendlow is already running, exiting." in client.log():
+            fail("the second start that handed its link over said that the client runs already")
+
         # ---- a second start without a link ----
-        before = client.log().count("Wendlow is already running, exiting.")
         second_start([], "without a link")
-        if client.log().count("Wendlow is already running, exiting.") != before + 1:
+        if client.log().count("Wendlow is already running, exiting.") != 1:
             fail("the second start without a link did not say that the client runs already")
 
         # ---- a second sign-in link while signed in ----
