@@ -1,9 +1,11 @@
 #include "desktop/headless_ui.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "WLCore/debug_log.h"
 #include "WLCore/redaction.h"
+#include "desktop/ui/launch_uri_mailbox.h"
 #include "desktop/ui/tick_rhythm.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -150,6 +152,7 @@ int headless_ui::run() {
 
     platform::clock_service& clock = platform::current_clock();
     tick_rhythm rhythm(clock.steady_now());
+    tick_rhythm mailbox_reads(clock.steady_now(), launch_uri_mailbox_interval);
     while (!quit_requested_.load() && !stops.requested()) {
         if (rhythm.due(clock.steady_now())) {
             const int result = event_handler();
@@ -158,7 +161,11 @@ int headless_ui::run() {
             if (after_tick_) after_tick_();
             continue;
         }
-        wake_.wait_until(rhythm.next_due());
+        if (mailbox_reads.due(clock.steady_now())) {
+            read_launch_uri_mailbox();
+            continue;
+        }
+        wake_.wait_until(std::min(rhythm.next_due(), mailbox_reads.next_due()));
     }
     return 0;
 }
