@@ -13,6 +13,7 @@
 #include "WLCore/wl_utf8.h"
 #include "desktop/ui/assistant_bridge.h"
 #include "desktop/ui/assistant_bridge_json.h"
+#include "network/api.h"
 #include "ui_core/ui.h"
 
 namespace wl {
@@ -27,8 +28,11 @@ constexpr std::uint32_t refusal_mask = log_mask::error | log_mask::user_interfac
 void log(const std::string& text, std::uint32_t mask) { debug_log::write(text, mask); }
 
 // An address from the page as the log shows it: no query or fragment, no
-// user-info, whole characters, bounded (a "data:" address holds a document).
-std::string shown_address(const std::string& address) { return utf8_truncate(utf8_sanitize(address_for_log(address)), 256); }
+// user-info, no key the settings hold, whole characters, bounded (a "data:"
+// address holds a document).
+std::string shown_address(const std::string& address) {
+    return utf8_truncate(utf8_sanitize(WLCore::Network::API::loggable_reply_body(address_for_log(address))), 256);
+}
 
 std::string lower_case(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
