@@ -30,6 +30,7 @@
 #include "support/mock_service.h"
 #include "support/recording_shell.h"
 #include "support/ui_logic_fixture.h"
+#include "desktop/ui/ui_service_fixture.h"
 #include "desktop/ui/assistant_bridge_page.h"
 #include "tracking/daemon.h"
 #include "tracking/focus_manager.h"
@@ -50,23 +51,9 @@ const std::string pause_not_integer = handler_tag + ".pause 'duration' was not p
 const std::string hushblock_not_integer = handler_tag + ".start_hushblock 'duration' was not present as an integer";
 const std::string ugs_path = "/api/resource/user_global_states";
 
-template <typename Condition>
-bool eventually(Condition condition) {
-    const auto limit = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < limit) {
-        if (condition()) return true;
-        std::this_thread::yield();
-    }
-    return condition();
-}
-
-class BridgeTest : public ui_logic_test<recording_shell> {
+class BridgeTest : public ui_service_test {
 public:
     BridgeTest() {
-        mock().reset();
-        settings().set_url(mock().host());
-        network::tests::set_certificate_authority_file(mock().ca_file());
-        network::tests::set_connectivity_probe_address("http://" + mock().plain_host() + "/");
         shell.attach_daemon(engine);
         guard.clear_log();
     }
@@ -76,10 +63,7 @@ public:
         focus.wait_for(FocusManager::operation::start);
         focus.wait_for(FocusManager::operation::stop);
         shell.attach_daemon(nullptr);
-        network::tests::set_certificate_authority_file(std::string());
-        network::tests::set_connectivity_probe_address(std::string());
     }
-    static mock_service& mock() { return mock_service::instance(); }
 
     // The page posts a message (its JSON text as the web view gives it).
     void post(const json& message) { post_text(message.dump()); }
