@@ -6,6 +6,7 @@
 #include "WLCore/debug_log.h"
 #include "WLCore/redaction.h"
 #include "desktop/ui/launch_uri_mailbox.h"
+#include "desktop/ui/assistant_bridge.h"
 #include "desktop/ui/tick_rhythm.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -116,7 +117,7 @@ void headless_ui::send_javascript_to_assistant_webview(const std::string& script
         return;
     }
     if (debug_log::writes(log_mask::user_interface)) {
-        debug_log::write("[headless_ui] script: " + script, log_mask::user_interface);
+        debug_log::write("[headless_ui] script: " + Wendlow::UI::Assistant::script_for_log(script), log_mask::user_interface);
     }
 }
 
