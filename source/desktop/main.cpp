@@ -17,6 +17,7 @@
 #include "WLCore/wl_time.h"
 #include "WLCore/windows_system.h"
 #include "desktop/headless_ui.h"
+#include "desktop/shell/windows_ui.h"
 #include "desktop/tracking_view.h"
 #include "network/api.h"
 #include "tracking/daemon.h"
@@ -33,6 +34,13 @@
 #endif
 
 namespace {
+
+// Windows runs the windowed shell; the Linux program keeps the headless UI.
+#ifdef _WIN32
+using program_ui = wl::windows_ui;
+#else
+using program_ui = wl::headless_ui;
+#endif
 
 void log_always(const std::string& text) { wl::debug_log::write(text, wl::log_mask::always); }
 
@@ -74,10 +82,10 @@ int run() {
     console.write_line("Config Path: " + wl::data_folder());
     console.write_line("Debug log: " + wl::debug_log_path());
 
-    // Without a windowed shell the UI is the headless UI, which runs the UI
-    // tick and prints what a user would see to the terminal.
-    wl::ui::set_factory([] { return std::make_unique<wl::headless_ui>(); });
-    wl::headless_ui& ui = static_cast<wl::headless_ui&>(wl::desktop_ui::instance());
+    // The UI: the windowed shell on Windows; elsewhere the headless UI, which
+    // runs the UI tick and prints what a user would see to the terminal.
+    wl::ui::set_factory([] { return std::make_unique<program_ui>(); });
+    program_ui& ui = static_cast<program_ui&>(wl::desktop_ui::instance());
     log_always("  Gui Started");
 
     std::shared_ptr<wl::windows_daemon> daemon = wl::windows_daemon::instance();

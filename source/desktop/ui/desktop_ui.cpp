@@ -33,6 +33,8 @@ void desktop_ui::install_update_in_background() {
     worker_.post([] { windows_system::get_update(); });
 }
 
+void desktop_ui::run_in_background(std::function<void()> job) { worker_.post(std::move(job)); }
+
 bool desktop_ui::finish_background_work(std::chrono::milliseconds limit) {
     if (worker_.wait_idle(limit)) return true;
     debug_log::write("[ui:finish_background_work] background work still running; leaving it behind",
