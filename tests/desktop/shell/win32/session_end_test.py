@@ -7,7 +7,7 @@ be on disk within 2 s of the stop request.
 
 The mock service (serving mode) holds every activity upload, so the pushing
 thread waits inside its upload. A helper window of its own stays in front and
-changes its title every 2 s ("... 1", "... 2", ...), so records complete and
+changes its title every 4 s ("... 1", "... 2", ...), so records complete and
 one is open. Then the
 helper sends the sign-out's messages (WM_QUERYENDSESSION, WM_ENDSESSION) to
 the client's Assistant window, and the test looks for the activity file that
@@ -32,8 +32,15 @@ TITLE = "Session end test window"
 SAVE_LIMIT = 2.0
 
 
+# Files whose ends a failure shows (the client's output and debug log).
+DIAGNOSTICS = []
+
+
 def fail(text):
     print("FAIL: " + text, flush=True)
+    for path in DIAGNOSTICS:
+        lines = read(path).decode("utf-8", "replace").splitlines()
+        print("--- the end of %s:\n%s" % (path, "\n".join(lines[-40:])), flush=True)
     raise SystemExit(1)
 
 
@@ -117,9 +124,8 @@ def main():
     work = tempfile.mkdtemp(prefix="session-end-", dir=build)
     processes = []
 
-    def start(arguments, output, **options):
-        process = subprocess.Popen(arguments, stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
-                                   **options)
+    def start(arguments, output, stdin=subprocess.DEVNULL, **options):
+        process = subprocess.Popen(arguments, stdin=stdin, stdout=output, stderr=subprocess.STDOUT, **options)
         processes.append(process)
         return process
 
@@ -156,6 +162,9 @@ def main():
         window_lines = Lines(window)
         wait_for("the helper's window", lambda: window_lines.find("window shown"), 60)
         client = start([wine_run, program], open(os.path.join(work, "client.out"), "w"), env=environment)
+        DIAGNOSTICS.append(os.path.join(work, "client.out"))
+        DIAGNOSTICS.append(os.path.join(prefix, "drive_c", "users", os.environ.get("USER", "root"), "AppData", "Local",
+                                        "Wendlow", "log", "debug_log.txt"))
 
         def held_upload():
             if client.poll() is not None:
@@ -168,25 +177,33 @@ def main():
         if len(folders) != 1:
             fail("the client's data folder is not where it was looked for: %s" % folders)
         activities = os.path.join(folders[0], "activities")
-        # Records complete while the upload is held, and one is open.
-        time.sleep(3.0)
-        before = set(glob.glob(os.path.join(activities, "*.wl[gc]")))
-        open_number = int(window_lines.last("title ")[len("title "):])
-        open_title = "%s %d" % (TITLE, open_number)
-
-        ender = start([wine_run, helper, "end-session"], subprocess.PIPE, env=environment)
+        ender = start([wine_run, helper, "end-session"], subprocess.PIPE, stdin=subprocess.PIPE, env=environment)
         ender_lines = Lines(ender)
-        sent = wait_for("the helper's sign-out", lambda: ender_lines.find("sending") or ender.poll() is not None, 60)
+        if wait_for("the helper to find the Assistant", lambda: ender_lines.find("ready") or ender.poll() is not None,
+                    60) is True:
+            fail("the helper found no Assistant window: %s" % ender_lines.lines)
+
+        # Records complete while the upload is held; the stop comes 3 s into
+        # a title, when its record is open and has lasted a scan or more.
+        def title_shown_long_enough():
+            with window_lines.lock:
+                shown = [(when, line) for when, line in window_lines.lines if line.startswith("title ")]
+            age = time.monotonic() - shown[-1][0]
+            return shown[-1] if len(shown) >= 2 and 2.8 <= age <= 3.2 else None
+
+        _, line = wait_for("a title open for 3 s", title_shown_long_enough, 30, 0.02)
+        open_title = "%s %d" % (TITLE, int(line[len("title "):]))
+        before = set(glob.glob(os.path.join(activities, "*.wl[gc]")))
+        ender.stdin.write(b"go\n")
+        ender.stdin.flush()
+        sent = wait_for("the helper's sign-out", lambda: ender_lines.find("sending") or ender.poll() is not None, 30)
         if sent is True:
             fail("the helper ended before it sent: %s" % ender_lines.lines)
         sent_at = sent[0]
 
         def saved_open_record():
             for path in set(glob.glob(os.path.join(activities, "*.wl[gc]"))) - before:
-                titles = [row[3] for row in rows_of(path) if len(row) == 12]
-                # The record open at the stop: the last title seen, or the
-                # next one when the helper changed it meanwhile.
-                if any(title in (open_title, "%s %d" % (TITLE, open_number + 1)) for title in titles):
+                if any(row[3] == open_title for row in rows_of(path) if len(row) == 12):
                     return path
             return None
 

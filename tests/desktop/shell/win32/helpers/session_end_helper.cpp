@@ -3,9 +3,11 @@
 //   session_end_helper window TITLE SECONDS   a window of its own in front, for
 //                                             the client to track, for SECONDS;
 //                                             its title is TITLE and a number
-//                                             that grows every 2 s
+//                                             that grows every 4 s, and the
+//                                             pointer moves as a user's does
 //   session_end_helper end-session            the sign-out's messages to the
-//                                             client's Assistant window
+//                                             client's Assistant window, once a
+//                                             line arrives on standard input
 // Each step prints one line when done; exit code 0 when it went as asked.
 #include <windows.h>
 
@@ -30,16 +32,26 @@ int show_window(const wchar_t* title, int seconds) {
     const DWORD until = started + static_cast<DWORD>(seconds) * 1000;
     int shown_number = 0;
     while (GetTickCount() < until) {
-        // A new title every 2 s: the client completes a record at each.
-        const int number = static_cast<int>((GetTickCount() - started) / 2000) + 1;
+        // A new title every 4 s: the client completes a record at each.
+        const int number = static_cast<int>((GetTickCount() - started) / 4000) + 1;
         if (number != shown_number) {
             shown_number = number;
             SetWindowTextW(window, (std::wstring(title) + L" " + std::to_wstring(number)).c_str());
             std::printf("title %d\n", number);
             std::fflush(stdout);
         }
-        // Kept in front: the client tracks the window in front.
+        // Kept in front: the client tracks the window in front. The pointer
+        // moves a pixel there and back, as a user at the machine would, so
+        // the client does not take the screen for an absent user's.
         SetForegroundWindow(window);
+        INPUT moves[2] = {};
+        for (INPUT& move : moves) {
+            move.type = INPUT_MOUSE;
+            move.mi.dwFlags = MOUSEEVENTF_MOVE;
+        }
+        moves[0].mi.dx = 1;
+        moves[1].mi.dx = -1;
+        SendInput(2, moves, sizeof(INPUT));
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
         Sleep(100);
@@ -58,6 +70,11 @@ int end_session() {
         std::printf("no Assistant window\n");
         return 1;
     }
+    // Found: the test says when (wine takes a while to start a program).
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin)) return 1;
     std::printf("sending\n");
     std::fflush(stdout);
     DWORD_PTR agreed = 0;
