@@ -115,6 +115,31 @@ struct scripted_pass {
 
 void throw_runtime_error() { throw std::runtime_error("the pass broke"); }
 
+// A pass that blocks until the test lets it go, as one inside a web call does.
+class stuck_pass {
+public:
+    std::function<void()> pass() {
+        return [this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return released_; });
+        };
+    }
+    // Lets it go and waits (bounded) until the slot's thread has ended.
+    void release(worker_slot& slot) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        for (int spin = 0; spin < 20000000 && slot.running(); ++spin) std::this_thread::yield();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+};
+
 class recording_scan : public scan_work {
 public:
     recording_scan(journal& log, scripted_pass& pass, std::function<void()> on_complete)
@@ -544,13 +569,8 @@ TEST_F(DaemonTest, StopEndsTheScannerFirstAndCompletesItsRecordWhileTheOtherThre
 TEST_F(DaemonTest, AThreadStuckInAPassIsLeftBehindAfterTheLimitAndTheStopGoesOn) {
     settings().set_push_initial_interval(0);
     settings().set_scan_interval(3600 * second);
-    std::mutex stuck_mutex;
-    std::condition_variable stuck_changed;
-    bool released = false;
-    pushes.otherwise = [&] {
-        std::unique_lock<std::mutex> lock(stuck_mutex);
-        stuck_changed.wait(lock, [&] { return released; });
-    };
+    stuck_pass stuck;
+    pushes.otherwise = stuck.pass();
     make();
     under_test->stop_limit = std::chrono::seconds(20);
     under_test->start();
@@ -581,25 +601,15 @@ TEST_F(DaemonTest, AThreadStuckInAPassIsLeftBehindAfterTheLimitAndTheStopGoesOn)
     EXPECT_NE(guard.log_text().find(":2:[daemon::stop] The pushing thread did not end within 20000 ms; leaving it behind\n"),
               std::string::npos);
     // Let the stuck pass end before the daemon goes.
-    {
-        std::lock_guard<std::mutex> lock(stuck_mutex);
-        released = true;
-    }
-    stuck_changed.notify_all();
-    for (int spin = 0; spin < 20000000 && under_test->pushing_slot.running(); ++spin) std::this_thread::yield();
+    stuck.release(under_test->pushing_slot);
     EXPECT_FALSE(under_test->pushing_slot.running());
 }
 
 TEST_F(DaemonTest, APushPassStuckInAWebCallDoesNotKeepTheRowsOfTheStopFromTheDisk) {
     settings().set_push_initial_interval(0);
     settings().set_scan_interval(3600 * second);
-    std::mutex stuck_mutex;
-    std::condition_variable stuck_changed;
-    bool released = false;
-    pushes.otherwise = [&] {
-        std::unique_lock<std::mutex> lock(stuck_mutex);
-        stuck_changed.wait(lock, [&] { return released; });
-    };
+    stuck_pass stuck;
+    pushes.otherwise = stuck.pass();
     daemon* made = nullptr;
     make([&] { logger::log(made->activities(), "open,1.0,,t,,2026-03-02 12:00:00,2026-03-02 12:00:09,,,,,\r\n"); });
     made = under_test.get();
@@ -632,12 +642,7 @@ TEST_F(DaemonTest, APushPassStuckInAWebCallDoesNotKeepTheRowsOfTheStopFromTheDis
     EXPECT_EQ(written.load(), 2u);
     EXPECT_TRUE(made->left_threads_behind());
     EXPECT_EQ(made->activities().pending_rows(), 0u);
-    {
-        std::lock_guard<std::mutex> lock(stuck_mutex);
-        released = true;
-    }
-    stuck_changed.notify_all();
-    for (int spin = 0; spin < 20000000 && made->pushing_slot.running(); ++spin) std::this_thread::yield();
+    stuck.release(made->pushing_slot);
     EXPECT_FALSE(made->pushing_slot.running());
 }
 
