@@ -1,5 +1,6 @@
 #include "tracking/daemon.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -112,11 +113,24 @@ std::size_t daemon::stop_saving_first(std::chrono::milliseconds limit) {
     running.store(0);
     platform::clock_service& clock = platform::current_clock();
     const auto deadline = clock.steady_now() + limit;
-    const auto joined = [&](worker_slot& slot, const char* name) {
+    const auto left = [&] {
         const auto now = clock.steady_now();
-        const auto left = now < deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)
-                                         : std::chrono::milliseconds(0);
-        if (slot.join_within(left)) return true;
+        return now < deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)
+                              : std::chrono::milliseconds(0);
+    };
+    const auto joined = [&](worker_slot& slot, const char* name) {
+        if (answer_while_stopping_) {
+            constexpr std::chrono::milliseconds slice{10};
+            while (slot.running() && left().count() > 0) {
+                try {
+                    answer_while_stopping_();
+                } catch (...) {
+                    debug_log::write(caught_text("[daemon::stop]"), log_mask::error);
+                }
+                slot.wait_until_ended(std::min(slice, left()));
+            }
+        }
+        if (slot.join_within(left())) return true;
         debug_log::write(std::string("[daemon::stop] The ") + name + " thread did not end within " +
                              std::to_string(limit.count()) + " ms; leaving it behind",
                          log_mask::error);

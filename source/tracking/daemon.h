@@ -115,6 +115,12 @@ public:
     std::size_t stop_saving_first(std::chrono::milliseconds limit);
     // stop_saving_first(stop_limit).
     void stop();
+    // What the stop runs every few milliseconds while it waits for a
+    // thread, on the stopping thread: a UI thread's shell answers the
+    // messages sent to its windows there, so that a worker asking one of
+    // them (the scanner reading the text of the window in front) never
+    // waits on the stop that waits on it. Set before the stop.
+    void answer_while_stopping(std::function<void()> answer) { answer_while_stopping_ = std::move(answer); }
     // True when stop() had to leave a thread behind. Such a thread still
     // uses the daemon and its parts: the program then ends without
     // destroying them.
@@ -167,6 +173,7 @@ private:
     std::function<void()> stop_extension_server_;
     bool extension_server_held_ = false;
     std::atomic<bool> left_behind_{false};
+    std::function<void()> answer_while_stopping_;
     std::mutex stop_mutex_;
     bool stopped_ = false;
     // Rows the stop wrote, for the console line at exit.

@@ -605,6 +605,35 @@ TEST_F(DaemonTest, AThreadStuckInAPassIsLeftBehindAfterTheLimitAndTheStopGoesOn)
     EXPECT_FALSE(under_test->pushing_slot.running());
 }
 
+TEST_F(DaemonTest, WhileTheStopWaitsForAThreadItKeepsAnsweringForTheStoppingThread) {
+    settings().set_push_initial_interval(0);
+    settings().set_scan_interval(3600 * second);
+    stuck_pass stuck;
+    pushes.otherwise = stuck.pass();
+    make();
+    std::atomic<int> answered_for_stuck{0};
+    daemon* made = under_test.get();
+    under_test->answer_while_stopping([&] {
+        if (!made->pulling_slot.running() && made->pushing_slot.running()) ++answered_for_stuck;
+    });
+    under_test->start();
+    settle("shove", 1, 2);
+    std::atomic<bool> returned{false};
+    std::thread stopper([&] {
+        under_test->stop_saving_first(std::chrono::milliseconds(100));
+        returned = true;
+    });
+    // The clock stands still: the stuck pass ends only once the stop has
+    // answered while it waited for it (as a window's text is answered).
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (answered_for_stuck.load() == 0 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    EXPECT_GE(answered_for_stuck.load(), 1) << "it answered while it waited for the stuck thread";
+    stuck.release(made->pushing_slot);
+    stopper.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_FALSE(made->left_threads_behind()) << "the pass ended within the stop's limit";
+}
+
 TEST_F(DaemonTest, APushPassStuckInAWebCallDoesNotKeepTheRowsOfTheStopFromTheDisk) {
     settings().set_push_initial_interval(0);
     settings().set_scan_interval(3600 * second);

@@ -73,6 +73,13 @@ int windows_ui::run() {
         ~forget_wake() { stops.wake_on_request(nullptr); }
     } forget{stops};
 
+    // Whoever stops the daemon on this thread (the session's end, the
+    // program entry after the loop) keeps answering what is sent to the
+    // windows while it waits for the threads.
+    if (const std::shared_ptr<daemon> engine = attached_daemon()) {
+        engine->answer_while_stopping([] { platform::current_message_loop().answer_sent_messages(); });
+    }
+
     tick_rhythm rhythm(clock.steady_now());
     std::optional<std::uint64_t> last_mailbox_read;
     while (true) {
