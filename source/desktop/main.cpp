@@ -22,6 +22,7 @@
 #include "WLCore/windows_system.h"
 #include "WLCore/wl_utf8.h"
 #include "desktop/headless_ui.h"
+#include "desktop/shell/windows_ui.h"
 #include "desktop/ui/launch_uri_mailbox.h"
 #include "desktop/tracking_view.h"
 #include "network/api.h"
@@ -41,6 +42,13 @@
 #endif
 
 namespace {
+
+// Windows runs the windowed shell; the Linux program keeps the headless UI.
+#ifdef _WIN32
+using program_ui = wl::windows_ui;
+#else
+using program_ui = wl::headless_ui;
+#endif
 
 void log_always(const std::string& text) { wl::debug_log::write(text, wl::log_mask::always); }
 
@@ -111,10 +119,11 @@ int run(int argc, const char* const* argv) {
     log_always(std::string("***** Attempting to start Wendlow v") + wl::client_version + "*****");
 
     const network_for_process network;
-    // Without a windowed shell the UI is the headless UI, which runs the UI
-    // tick and prints what a user would see to the terminal. A launch URI
-    // may make it (a sign-in by token shows its notices).
-    wl::ui::set_factory([] { return std::make_unique<wl::headless_ui>(); });
+    // The UI: the windowed shell on Windows; elsewhere the headless UI, which
+    // runs the UI tick and prints what a user would see to the terminal. A
+    // launch URI may make it (a sign-in by token shows its notices); its
+    // windows are made only when it runs.
+    wl::ui::set_factory([] { return std::make_unique<program_ui>(); });
     if (wl::forward_launch_uri(argc, argv)) return exit_with(0);
     if (wl::another_instance_running()) {
         log_always("Wendlow is already running, exiting.");
@@ -136,7 +145,7 @@ int run(int argc, const char* const* argv) {
     console.write_line("Debug log: " + wl::debug_log_path());
     wl::create_launch_uri_mailbox();
 
-    wl::headless_ui& ui = static_cast<wl::headless_ui&>(wl::desktop_ui::instance());
+    program_ui& ui = static_cast<program_ui&>(wl::desktop_ui::instance());
     log_always("  Gui Started");
 
     std::shared_ptr<wl::windows_daemon> daemon = wl::windows_daemon::instance();
