@@ -25,6 +25,7 @@
 #include "ui_core/ui.h"
 #include "platform/console.h"
 #include "platform/library_search.h"
+#include "platform/process_start.h"
 #include "platform/stop_requests.h"
 #include "platform/version.h"
 
@@ -130,6 +131,7 @@ int guarded_run() {
 #ifdef _WIN32
 int wmain(int, wchar_t**) {
     wl::platform::load_libraries_from_system_folder_only();
+    wl::platform::prepare_windowed_process();
     return guarded_run();
 }
 #else
