@@ -54,9 +54,15 @@ start_local_service() {
 # The client's data folder for the stand-in, and its first-run settings:
 # a fresh sign-in every run (the stand-in's port changes), with a team key
 # the stand-in accepts; activity files not yet uploaded stay for this run.
+# Its one-client-per-session lock lives in a runtime folder of this build's
+# own, so the stand-in's client of another tree on the machine is not taken
+# for this one.
 prepare_local_client() {
   export XDG_DATA_HOME="$local_build/data"
   mkdir -p "$XDG_DATA_HOME"
+  export XDG_RUNTIME_DIR="$local_build/runtime"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
   rm -f "$XDG_DATA_HOME/Wendlow/wendlowd.json"
   write_first_run_file "$(dirname "$local_program")" \
     url "\"localhost:$service_port\"" api_url "\"localhost:$service_port\"" enterprise_team_key '"local-team-key"' \

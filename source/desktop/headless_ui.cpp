@@ -1,9 +1,12 @@
 #include "desktop/headless_ui.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "WLCore/debug_log.h"
 #include "WLCore/redaction.h"
+#include "desktop/ui/launch_uri_mailbox.h"
+#include "desktop/ui/assistant_bridge.h"
 #include "desktop/ui/tick_rhythm.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -114,7 +117,7 @@ void headless_ui::send_javascript_to_assistant_webview(const std::string& script
         return;
     }
     if (debug_log::writes(log_mask::user_interface)) {
-        debug_log::write("[headless_ui] script: " + script, log_mask::user_interface);
+        debug_log::write("[headless_ui] script: " + Wendlow::UI::Assistant::script_for_log(script), log_mask::user_interface);
     }
 }
 
@@ -150,6 +153,7 @@ int headless_ui::run() {
 
     platform::clock_service& clock = platform::current_clock();
     tick_rhythm rhythm(clock.steady_now());
+    tick_rhythm mailbox_reads(clock.steady_now(), launch_uri_mailbox_interval);
     while (!quit_requested_.load() && !stops.requested()) {
         if (rhythm.due(clock.steady_now())) {
             const int result = event_handler();
@@ -158,7 +162,11 @@ int headless_ui::run() {
             if (after_tick_) after_tick_();
             continue;
         }
-        wake_.wait_until(rhythm.next_due());
+        if (mailbox_reads.due(clock.steady_now())) {
+            read_launch_uri_mailbox();
+            continue;
+        }
+        wake_.wait_until(std::min(rhythm.next_due(), mailbox_reads.next_due()));
     }
     return 0;
 }

@@ -13,8 +13,10 @@
 // meeting addresses and the queries of addresses. Outside text is printed
 // with its control characters as blanks, so no alert can steer a terminal.
 //
-// Its loop sleeps on the wait service until the next tick is due, quit() is
-// called or the system asks the program to stop.
+// Its loop reads the launch-URI mailbox once a second as well
+// (read_launch_uri_mailbox), and sleeps on the wait service until the next
+// tick or read is due, quit() is called or the system asks the program to
+// stop.
 
 #include <array>
 #include <atomic>

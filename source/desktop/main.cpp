@@ -1,13 +1,17 @@
 // The program entry: the whole life of the process. It brings the core
-// services up, creates the UI and the daemon, runs the UI's loop until the
-// system asks the program to end (Ctrl+C, SIGTERM, the console closing),
-// then stops everything in its fixed order and writes the rows still
-// waiting into an activity file, so the next start uploads them.
+// services up, settles whether it is the one client of the user's session
+// (a second start hands its "wendlow://" link to the running one and ends),
+// creates the UI and the daemon, runs the UI's loop until the system asks
+// the program to end (Ctrl+C, SIGTERM, the console closing), then stops
+// everything in its fixed order and writes the rows still waiting into an
+// activity file, so the next start uploads them.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "WLCore/config.h"
 #include "WLCore/crash_reporter.h"
@@ -16,9 +20,13 @@
 #include "WLCore/self_tests.h"
 #include "WLCore/wl_time.h"
 #include "WLCore/windows_system.h"
+#include "WLCore/wl_utf8.h"
 #include "desktop/headless_ui.h"
+#include "desktop/shell/windows_ui.h"
+#include "desktop/ui/launch_uri_mailbox.h"
 #include "desktop/tracking_view.h"
 #include "network/api.h"
+#include "network/process_setup.h"
 #include "tracking/daemon.h"
 #include "tracking/logger.h"
 #include "tracking/self_test_suite.h"
@@ -31,27 +39,76 @@
 
 #if defined(WENDLOW_TEST_SEAMS)
 #include "network/request.h"
+#include "platform/known_folders.h"
 #endif
 
 namespace {
 
+// Windows runs the windowed shell; the Linux program keeps the headless UI.
+#ifdef _WIN32
+using program_ui = wl::windows_ui;
+#else
+using program_ui = wl::headless_ui;
+#endif
+
 void log_always(const std::string& text) { wl::debug_log::write(text, wl::log_mask::always); }
 
 #if defined(WENDLOW_TEST_SEAMS)
+// The end-to-end test's local application-data folder (wine's known folder
+// follows no environment variable; Linux's follows XDG_DATA_HOME anyway).
+class test_known_folders : public wl::platform::known_folders_service {
+public:
+    explicit test_known_folders(wl::wide_string folder) : folder_(std::move(folder)) {}
+    wl::wide_string local_application_data_folder() override { return folder_; }
+
+private:
+    wl::wide_string folder_;
+};
+
+const char* test_setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
 // Test builds only: the end-to-end test points the program at the mock
-// service's throw-away authority.
-void trust_test_authority() {
-    const char* authority = std::getenv("WENDLOW_TEST_CA_FILE");
-    if (authority && *authority) wl::network::tests::set_certificate_authority_file(authority);
+// service's throw-away authority and at a data folder of its own, and gives
+// the single-instance names a suffix of its run's own, so that its runs
+// never meet a real client or each other.
+void use_test_settings() {
+    if (const char* authority = test_setting("WENDLOW_TEST_CA_FILE")) {
+        wl::network::tests::set_certificate_authority_file(authority);
+    }
+    if (const char* suffix = test_setting("WENDLOW_TEST_INSTANCE_SUFFIX")) wl::tests::set_instance_name_suffix(suffix);
+    if (const char* folder = test_setting("WENDLOW_TEST_LOCAL_APPDATA")) {
+        static test_known_folders folders(wl::to_wstr(folder));
+        wl::platform::service_slot<wl::platform::known_folders_service>::install(&folders);
+    }
 }
 #endif
 
-int run() {
+// libcurl's process set-up for as long as main runs, from before the first
+// launch URI is handled (a sign-in by token is a web call).
+struct network_for_process {
+    network_for_process() { wl::network::initialise_for_process(); }
+    ~network_for_process() { wl::network::clean_up_for_process(); }
+    network_for_process(const network_for_process&) = delete;
+    network_for_process& operator=(const network_for_process&) = delete;
+};
+
+// The end on every path.
+int exit_with(int exit_code) {
+    wl::close_crash_reporter();
+    log_always("***** Exiting Wendlow *****\n");
+    wl::platform::current_stop_requests().stopped();
+    return exit_code;
+}
+
+int run(int argc, const char* const* argv) {
     wl::platform::stop_request_service& stops = wl::platform::current_stop_requests();
     // Before any other thread exists: they all inherit how stops are taken.
     stops.listen();
 #if defined(WENDLOW_TEST_SEAMS)
-    trust_test_authority();
+    use_test_settings();
 #endif
 
     wl::debug_log::open();
@@ -60,9 +117,22 @@ int run() {
     wl::init_crash_reporter();
     wl::tests::register_self_tests();
     wl::tests::run_self_tests();
-    // Rows a killed write left under a temporary name go out with the next push.
-    wl::logger::recover_stranded_files();
     log_always(std::string("***** Attempting to start Wendlow v") + wl::client_version + "*****");
+
+    const network_for_process network;
+    // The UI: the windowed shell on Windows; elsewhere the headless UI, which
+    // runs the UI tick and prints what a user would see to the terminal. A
+    // launch URI may make it (a sign-in by token shows its notices); its
+    // windows are made only when it runs.
+    wl::ui::set_factory([] { return std::make_unique<program_ui>(); });
+    if (wl::forward_launch_uri(argc, argv)) return exit_with(0);
+    if (wl::another_instance_running()) {
+        log_always("Wendlow is already running, exiting.");
+        return exit_with(0);
+    }
+    // Rows a killed write left under a temporary name go out with the next
+    // push; only the one instance may touch the activity files.
+    wl::logger::recover_stranded_files();
 
     wl::start_crash_reporter_session();
     log_always("***** Starting Wendlow *****");
@@ -74,11 +144,9 @@ int run() {
                        wl::time_to_api_string(wl::current_time()) + ")");
     console.write_line("Config Path: " + wl::data_folder());
     console.write_line("Debug log: " + wl::debug_log_path());
+    wl::create_launch_uri_mailbox();
 
-    // Without a windowed shell the UI is the headless UI, which runs the UI
-    // tick and prints what a user would see to the terminal.
-    wl::ui::set_factory([] { return std::make_unique<wl::headless_ui>(); });
-    wl::headless_ui& ui = static_cast<wl::headless_ui&>(wl::desktop_ui::instance());
+    program_ui& ui = static_cast<program_ui&>(wl::desktop_ui::instance());
     log_always("  Gui Started");
 
     std::shared_ptr<wl::windows_daemon> daemon = wl::windows_daemon::instance();
@@ -104,10 +172,9 @@ int run() {
     // worker thread is.
     const bool left_threads_behind = !ui.finish_background_work(daemon->stop_limit) || daemon->left_threads_behind();
     if (!left_threads_behind) daemon.reset();
+    wl::close_launch_uri_mailbox();
 
-    wl::close_crash_reporter();
-    log_always("***** Exiting Wendlow *****\n");
-    stops.stopped();
+    exit_with(exit_code);
     if (left_threads_behind) {
         // A worker stuck in a call still uses the daemon: end without
         // destroying what it uses. Every file and log line is written.
@@ -117,9 +184,9 @@ int run() {
     return exit_code;
 }
 
-int guarded_run() {
+int guarded_run(int argc, const char* const* argv) {
     try {
-        return run();
+        return run(argc, argv);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "Wendlow: %s\n", error.what());
         return 1;
@@ -129,11 +196,16 @@ int guarded_run() {
 }  // namespace
 
 #ifdef _WIN32
-int wmain(int, wchar_t**) {
+int wmain(int argc, wchar_t** wide_argv) {
     wl::platform::load_libraries_from_system_folder_only();
     wl::platform::prepare_windowed_process();
-    return guarded_run();
+    // The arguments as UTF-8, as the rest of the program reads text.
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(wl::to_str(reinterpret_cast<const wl::wide_char*>(wide_argv[i])));
+    std::vector<const char*> argv;
+    for (const std::string& each : arguments) argv.push_back(each.c_str());
+    return guarded_run(argc, argv.data());
 }
 #else
-int main() { return guarded_run(); }
+int main(int argc, char** argv) { return guarded_run(argc, argv); }
 #endif

@@ -4,6 +4,7 @@
 
 #include "WLCore/debug_log.h"
 #include "WLCore/redaction.h"
+#include "WLCore/strings.h"
 
 namespace WLCore {
 namespace Network {
@@ -132,8 +133,19 @@ std::vector<WebNotification> get_unread_web_notifications(const std::string& dat
 nlohmann::json post_webview_ajax_request(const std::string& data_key, const std::string& path,
                                          const nlohmann::json& body) {
     wl::debug_log::write("[API:post_webview_ajax_request]", wl::log_mask::network);
+    // The path comes from the page: one that could name another host or
+    // split the request ("//host", "@host", "\\", blanks, line breaks)
+    // is refused before any request exists. The path itself is not logged.
+    if (!wl::network::is_safe_request_path(path)) {
+        wl::debug_log::write("[API::post_webview_ajax_request] the page's path is not a path on the web host; not sent",
+                             0x182);
+        throw Exception(wl::get_string("status_error_unhandled_error"));
+    }
     return guard_json("[API::post_webview_ajax_request]", 0x182, [&] {
         wl::network::request request(path, web_host(), held_account_key());
+        // What the page sends and receives is its own (its forms, the
+        // service's answers to them): neither reaches the log.
+        request.credentials = true;
         add_accept_header(request);
         add_bearer_header(request, data_key);
         set_json_body(request, body);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "WLCore/debug_log.h"
+#include "WLCore/redaction.h"
 #include "WLCore/wl_utf8.h"
 #include "platform/version.h"
 
@@ -90,9 +91,10 @@ ui::~ui() { debug_log::write("[common_ui]dtor", log_mask::lifetime); }
 void ui::ux_open_url(const std::string& address) {
     if (!WLCore::Network::API::is_openable_service_address(address)) {
         // The address came from outside: shown without what may follow its
-        // path (queries carry tokens), whole characters, bounded.
-        std::string shown = address.substr(0, address.find_first_of("?#"));
-        shown = utf8_truncate(utf8_sanitize(shown), 256);
+        // path (queries carry tokens), a user name and password before its
+        // host or a key the settings hold, whole characters, bounded.
+        const std::string shown =
+            utf8_truncate(utf8_sanitize(WLCore::Network::API::loggable_reply_body(address_for_log(address))), 256);
         debug_log::write("[ui::ux_open_url] not an absolute http or https address, not opened: " + shown,
                          log_mask::error | log_mask::user_interface);
         return;

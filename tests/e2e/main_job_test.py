@@ -24,83 +24,21 @@ import gzip
 import io
 import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
-import urllib.request
+
+from harness import Client, Run, control, fail, fields_of, no_proxies, read, script_replies, wait_for
 
 # Titles change this often; the scanner looks once a second.
 STEP_SECONDS = 4.0
-
-
-def fail(text):
-    print("FAIL: " + text, flush=True)
-    raise SystemExit(1)
-
-
-def wait_for(what, predicate, limit=60.0, step=0.1):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    fail("timed out after %.0f s waiting for %s" % (limit, what))
-
-
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except OSError:
-        return b""
 
 
 def rows_of(data, gzipped):
     if gzipped:
         data = gzip.decompress(data)
     return list(csv.reader(io.StringIO(data.decode("utf-8"), newline="")))
-
-
-class Run:
-    def __init__(self):
-        self.work = tempfile.mkdtemp(prefix="wendlow-e2e-")
-        self.processes = []
-
-    def start(self, arguments, **options):
-        process = subprocess.Popen(arguments, stdin=subprocess.DEVNULL, **options)
-        self.processes.append(process)
-        return process
-
-    def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.kill()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    pass
-        shutil.rmtree(self.work, ignore_errors=True)
-
-
-def control(ports, path):
-    with urllib.request.urlopen("http://127.0.0.1:%d%s" % (ports["control_port"], path), timeout=10) as reply:
-        return json.loads(reply.read().decode("utf-8"))
-
-
-def script_replies(ports, replies):
-    body = json.dumps(replies).encode("utf-8")
-    request = urllib.request.Request("http://127.0.0.1:%d/replies" % ports["control_port"], data=body,
-                                     headers={"Content-Type": "application/json"}, method="POST")
-    with urllib.request.urlopen(request, timeout=10) as reply:
-        reply.read()
-
-
-def fields_of(request):
-    return {part["name"]: part for part in request.get("parts", []) if part.get("name")}
 
 
 def stop_client(client, which):
@@ -115,67 +53,29 @@ def stop_client(client, which):
 
 def main():
     wendlow, demo_windows, mock_service = sys.argv[1:4]
-    for tool in ("Xvfb",):
-        if not shutil.which(tool):
-            fail(tool + " is missing (scripts/setup.sh installs it)")
-    for name in ("http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"):
-        os.environ.pop(name, None)
-    os.environ["NO_PROXY"] = os.environ["no_proxy"] = "localhost,127.0.0.1"
+    no_proxies()
 
     run = Run()
     try:
         work = run.work
         # A display of its own, with no window manager: the demo windows
         # name the window in front themselves.
-        display_read, display_write = os.pipe()
-        run.start(["Xvfb", "-displayfd", str(display_write), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
-                  pass_fds=(display_write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(display_write)
-        display = b""
-        deadline = time.monotonic() + 30
-        while not display.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(display_read, 64)
-            if not chunk:
-                break
-            display += chunk
-        os.close(display_read)
-        if not display.strip():
-            fail("Xvfb did not start")
-        os.environ["DISPLAY"] = ":" + display.decode().strip()
-
+        run.start_display()
         uploads = os.path.join(work, "uploads")
-        port_file = os.path.join(work, "ports.json")
-        run.start(["/usr/bin/python3", "-I", mock_service, "--work-dir", os.path.join(work, "mock"),
-                   "--port-file", port_file, "--serve", uploads, "--parent-pid", str(os.getpid()),
-                   "--idle-limit", "600", "--max-lifetime", "900"],
-                  stdout=open(os.path.join(work, "service.out"), "w"), stderr=subprocess.STDOUT)
-        ports = wait_for("the mock service", lambda: json.loads(read(port_file) or b"null"), 60)
-        if "error" in ports:
-            fail("the mock did not start: " + ports["error"])
+        ports = run.start_mock(mock_service, uploads)
 
         demo_out = os.path.join(work, "demo_windows.out")
         run.start([demo_windows, "--windows", "2", "--period", str(STEP_SECONDS)],
                   stdout=open(demo_out, "w"), stderr=subprocess.STDOUT)
         wait_for("the demo windows", lambda: b"ready" in read(demo_out), 30)
 
-        # The program folder is a copy of its own, holding the first-run file.
-        program_folder = os.path.join(work, "program")
-        os.makedirs(program_folder)
-        program = os.path.join(program_folder, "wendlow")
-        shutil.copy2(wendlow, program)
-        host = "localhost:%d" % ports["https_port"]
-        with open(os.path.join(program_folder, "base_config.json"), "w") as f:
-            json.dump({"url": host, "api_url": host, "enterprise_team_key": "e2e-team-key",
-                       "pull_initial_interval": "00:00:01", "pull_interval": "00:00:02",
-                       "push_initial_interval": "00:00:05", "push_interval": "00:00:04",
-                       "debug_log_level": 0x18A}, f)
-        environment = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), WENDLOW_TEST_CA_FILE=ports["ca_file"])
-        data_folder = os.path.join(work, "data", "Wendlow")
-        activities = os.path.join(data_folder, "activities")
-
-        def start_client(number):
-            output = open(os.path.join(work, "client-%d.out" % number), "w")
-            return run.start([program], env=environment, stdout=output, stderr=subprocess.STDOUT)
+        program = Client(run, wendlow, ports, {
+            "enterprise_team_key": "e2e-team-key",
+            "pull_initial_interval": "00:00:01", "pull_interval": "00:00:02",
+            "push_initial_interval": "00:00:05", "push_interval": "00:00:04",
+            "debug_log_level": 0x18A})
+        data_folder = program.data_folder
+        activities = program.activities
 
         def kept_uploads():
             return sorted(glob.glob(os.path.join(uploads, "*")))
@@ -184,10 +84,10 @@ def main():
         script_replies(ports, {"method": "POST", "path": "/config", "json": {"config": {"idle_time_away": 777}}})
 
         # ---- first run: sign in, pull, track, upload ----
-        client = start_client(1)
+        client, first_output = program.start()
         wait_for("a first upload", lambda: kept_uploads() or client.poll() is not None, 90)
         if client.poll() is not None:
-            fail("the client ended early with %s:\n%s" % (client.returncode, read(os.path.join(work, "client-1.out")).decode()))
+            fail("the client ended early with %s:\n%s" % (client.returncode, read(first_output).decode()))
         requests = control(ports, "/requests")["requests"]
         activations = [r for r in requests if r["path"] == "/activate"]
         if not activations or fields_of(activations[0]).get("enterprise_team_key", {}).get("value") != "e2e-team-key":
@@ -246,7 +146,7 @@ def main():
         if not any(row[3] == open_title for row in written):
             fail("the open record '%s' is not in the activity file written at stop: %s" % (open_title, written))
 
-        log = read(os.path.join(data_folder, "log", "debug_log.txt")).decode("utf-8", "replace")
+        log = program.log()
         order = ["***** Attempting to start Wendlow v3.4.4.1*****", "***** Starting Wendlow *****", "  Gui Started",
                  "  Scanner Started", "  Pusher Started", "  Puller Started", "[main] Stop requested (SIGTERM)",
                  "  Gui Stopped", "[daemon::continuous_scanning] Thread stopping", "***** Exiting Wendlow *****"]
@@ -261,7 +161,7 @@ def main():
 
         # ---- the next start uploads what the stop wrote ----
         uploaded_before = len(kept_uploads())
-        client = start_client(2)
+        client = program.start()[0]
 
         def uploaded_open_record():
             for path in kept_uploads()[uploaded_before:]:

@@ -5,6 +5,7 @@
 
 #include "WLCore/debug_log.h"
 #include "platform/clock.h"
+#include "desktop/ui/assistant_bridge.h"
 #include "tracking/daemon.h"
 #include "tracking/update_installer.h"
 #include "tracking/webview_cache_manager.h"
@@ -54,8 +55,25 @@ bool desktop_ui::is_sign_in_confirmed() {
     return _config.is_sign_in_confirmed();
 }
 
+void desktop_ui::install_requested_update_in_background() {
+    worker_.post([] { windows_system::get_update(); });
+}
+
+void desktop_ui::pull_and_queue_user_global_state() {
+    if (!daemon_) {
+        debug_log::write("[ui:pull_and_queue_user_global_state] no daemon yet; the pulling thread's start pulls it",
+                         log_mask::user_interface);
+        return;
+    }
+    daemon_->puller().pull_and_queue_user_global_state();
+}
+
+void desktop_ui::run_in_background(std::function<void()> job) { worker_.post(std::move(job)); }
+
 bool desktop_ui::finish_background_work(std::chrono::milliseconds limit) {
-    if (worker_.wait_idle(limit)) return true;
+    // The page's latest request to the service runs on a task of its own,
+    // which reaches this object: it ends first (each wait has the limit).
+    if (Wendlow::UI::Assistant::finish_requests(limit) && worker_.wait_idle(limit)) return true;
     debug_log::write("[ui:finish_background_work] background work still running; leaving it behind",
                      log_mask::error);
     return false;

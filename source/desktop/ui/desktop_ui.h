@@ -159,6 +159,14 @@ public:
     // The user accepted the offered update: the release installer is
     // downloaded, verified and started on the background worker.
     void install_update_in_background();
+    // The installer the Assistant page asks for: as above, of the channel
+    // last chosen (the page's request never changes it).
+    void install_requested_update_in_background();
+    // The daemon's puller pulls the user global state and queues it for the
+    // UI thread: a web call on the calling thread (the UI thread, or the
+    // page request's task). Skipped, and logged, while no daemon is
+    // attached; the daemon is attached once at start, before any page.
+    void pull_and_queue_user_global_state();
     // Waits at most `limit` for the background work to finish; false when
     // some is still running then (a download stuck in the network), which
     // the program entry must not destroy the process's objects under.
@@ -178,6 +186,12 @@ public:
 
 protected:
     desktop_ui();
+
+    // For a shell: the daemon attach_daemon gave (none before), and a job
+    // of its own on the background worker, after the ones already queued.
+    // The job must touch no window; it may queue or post.
+    std::shared_ptr<daemon> attached_daemon() const { return daemon_; }
+    void run_in_background(std::function<void()> job);
 
     // The tick's steps, in their order.
     void expire_logging_schedule_override();

@@ -27,6 +27,7 @@
 #include "support/recording_shell.h"
 #include "support/temp_folder.h"
 #include "support/ui_logic_fixture.h"
+#include "desktop/ui/ui_service_fixture.h"
 #include "tracking/assistant_resources.h"
 #include "tracking/daemon.h"
 #include "tracking/logger.h"
@@ -38,34 +39,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (at most 20 s of real time) for what another thread brings about.
-template <typename Condition>
-bool eventually(Condition condition) {
-    const auto limit = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < limit) {
-        if (condition()) return true;
-        std::this_thread::yield();
-    }
-    return condition();
-}
-
-class ServiceTest : public ui_logic_test<recording_shell> {
+class ServiceTest : public ui_service_test {
 public:
-    ServiceTest() {
-        mock().reset();
-        settings().set_url(mock().host());
-        network::tests::set_certificate_authority_file(mock().ca_file());
-        network::tests::set_connectivity_probe_address("http://" + mock().plain_host() + "/");
-        client_events::tests::discard_pending();
-    }
-    ~ServiceTest() override {
-        mock().release();
-        shell.finish_background_work(30s);
-        network::tests::set_certificate_authority_file(std::string());
-        network::tests::set_connectivity_probe_address(std::string());
-    }
-    static mock_service& mock() { return mock_service::instance(); }
-
     void released_version(int major, int minor, int revision, int build) {
         mock().script("POST", "/client_version/wlx",
                       mock_reply::json({{"current_client_version",
