@@ -125,66 +125,9 @@ def main():
         code, output, error = run_on_pipes([wine_run, helper, "detached", windows_path(done_file)])
         if code != 0 or not os.path.exists(done_file):
             fail("the helper started without a console ended with %s: %r %r" % (code, output, error))
-
-    finally:
-        os.close(master)
-    return code, ESCAPE.sub("", shown.decode("utf-8", "replace"))
-
-
-def main():
-    wine_run, helper = sys.argv[1:3]
-    work = tempfile.mkdtemp(prefix="wendlow-windowed-")
-    try:
-        # ---- standard output and error redirected ----
-        code, output, error = run_on_pipes([wine_run, helper, "print"])
-        if code != 0:
-            fail("the helper on pipes ended with %s: %r %r" % (code, output, error))
-        if output.splitlines() != ["output: %s colour=no" % SAMPLE]:
-            fail("standard output on a pipe was %r" % output)
-        for line in ("handle error: %s" % SAMPLE, "stdio error: %s" % SAMPLE):
-            if line not in error.splitlines():
-                fail("standard error on a pipe was %r" % error)
-
-        # ---- started from a console, with no handles of its own ----
-        prefix = os.environ.get("WINEPREFIX") or os.path.join(os.environ["WENDLOW_BINARY_DIR"], "wineprefix")
-        cmd = os.path.join(prefix, "drive_c", "windows", "system32", "cmd.exe")
-        done_file = os.path.join(work, "done-console")
-        code, shown = run_in_console([wine_run, cmd, "/c", windows_path(helper), "detached", windows_path(done_file)])
-        if code != 0 or not os.path.exists(done_file):
-            fail("the helper started in a console ended with %s; it showed %r" % (code, shown))
-        if "output: %s colour=no" % SAMPLE not in shown:
-            fail("the console did not show the output line without colour codes: %r" % shown)
-        # The console shows the bytes written to standard error in its own
-        # code page (and moves its cursor over blanks): only the ASCII part
-        # is certain.
-        if not re.search(r"handle\s*error:\s*Zo", shown):
-            fail("the console did not show the line written to the standard error handle: %r" % shown)
-        # Wine's runtime cannot reopen a stream that started without a
-        # descriptor (Windows' can): stdio's line is checked where it did.
-        with open(done_file) as f:
-            reopened = "stdio-stderr=yes" in f.read()
-        if reopened and not re.search(r"stdio\s*error:\s*Zo", shown):
-            fail("the console did not show stdio's error line: %r" % shown)
-
-        code, shown = run_in_console([wine_run, cmd, "/c", windows_path(helper), "print-vt"])
-        if code != 0:
-            fail("the helper turning colour on ended with %s; it showed %r" % (code, shown))
-        if "output: %s colour=yes" % SAMPLE not in shown:
-            fail("a console with virtual-terminal processing on got no colour: %r" % shown)
-
-        # ---- started as Explorer starts it: no console, no handles ----
-        done_file = os.path.join(work, "done-detached")
-        code, output, error = run_on_pipes([wine_run, helper, "detached", windows_path(done_file)])
-        if code != 0 or not os.path.exists(done_file):
-            fail("the helper started without a console ended with %s: %r %r" % (code, output, error))
-
-        # ---- abort(): reported, never a box that waits ----
-        code, output, error = run_on_pipes([wine_run, helper, "abort"])
-        if code != 3:
-            fail("the helper's abort() ended with %s, not 3: %r %r" % (code, output, error))
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print("windowed start: pipes, the starting console, and no console all behave")
+    print("windowed start: pipes, the starting console and no console all behave")
     return 0
 
 
