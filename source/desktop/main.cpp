@@ -33,6 +33,7 @@
 #include "ui_core/ui.h"
 #include "platform/console.h"
 #include "platform/library_search.h"
+#include "platform/process_start.h"
 #include "platform/stop_requests.h"
 #include "platform/version.h"
 
@@ -197,6 +198,7 @@ int guarded_run(int argc, const char* const* argv) {
 #ifdef _WIN32
 int wmain(int argc, wchar_t** wide_argv) {
     wl::platform::load_libraries_from_system_folder_only();
+    wl::platform::prepare_windowed_process();
     // The arguments as UTF-8, as the rest of the program reads text.
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) arguments.push_back(wl::to_str(reinterpret_cast<const wl::wide_char*>(wide_argv[i])));
