@@ -75,11 +75,14 @@ TEST(WindowsUiWin32Test, WindowsTrayMenuDialogAndSessionEndUnderWine) {
     HWND assistant = FindWindowW(L"#32770", L"Wendlow Assistant");
     ASSERT_NE(assistant, nullptr);
     EXPECT_EQ(assistant, handle(shell.assistant().window()));
-    EXPECT_FALSE(IsWindowVisible(assistant)) << "signed in: made hidden";
+    // Wine has no WebView2 runtime: the fallback panel is brought forward
+    // (assistant_panel_win32_test.cpp); the click below shows it again.
+    EXPECT_TRUE(IsWindowVisible(assistant)) << "the runtime-missing panel";
     EXPECT_EQ(GetAncestor(assistant, GA_PARENT), GetDesktopWindow()) << "top-level, not message-only";
     EXPECT_EQ(GetWindow(assistant, GW_OWNER), nullptr);
     EXPECT_TRUE(GetWindowLongW(assistant, GWL_STYLE) & WS_CLIPCHILDREN);
     EXPECT_TRUE(shell.is_initialized());
+    shell.hide_assistant_window();
 
     // The icon, the picture of each state and a balloon.
     EXPECT_TRUE(shell.tray().installed());
