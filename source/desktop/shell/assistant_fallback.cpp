@@ -58,8 +58,7 @@ void assistant_window::show_panel(std::int32_t state, const std::string& detail,
     panel_.lay_out(window_);
     if (bring_forward) {
         platform::window_position shown;
-        shown.order = config::instance().get_assistant_always_on_top() ? platform::z_order::top_most
-                                                                       : platform::z_order::not_top_most;
+        shown.order = band_of_setting();
         shown.show = true;
         system.set_window_position(window_, shown);
         system.set_active(window_);
@@ -74,10 +73,7 @@ void assistant_window::hide_panel() {
     panel_detail_.clear();
     if (!is_live()) return;
     panel_.hide(window_);
-    const assistant_placement::client_size page = assistant_placement::wanted_client_size(
-        static_cast<std::int32_t>(std::min<std::uint32_t>(requested_width_, 0x7fffffff)),
-        static_cast<std::int32_t>(std::min<std::uint32_t>(requested_height_, 0x7fffffff)));
-    apply_size(page.width, page.height);
+    apply_size(page_size().width, page_size().height);
     if (view_) view_->set_visible(true);
     set_view_bounds();
     dialogs().redraw(window_);

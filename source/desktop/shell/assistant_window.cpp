@@ -32,12 +32,13 @@ assistant_placement::rectangle rectangle_of(const platform::rect& area) {
 
 platform::colour background_for(bool dark) { return dark ? platform::colour{10, 10, 10} : platform::colour{253, 253, 253}; }
 
+
+}  // namespace
+
 platform::z_order band_of_setting() {
     return config::instance().get_assistant_always_on_top() ? platform::z_order::top_most
                                                             : platform::z_order::not_top_most;
 }
-
-}  // namespace
 
 std::string handle_text(native_window window) {
     char text[32];
@@ -173,20 +174,19 @@ void assistant_window::place() {
 
 // ---- Sizes and chrome ----
 
+assistant_placement::client_size assistant_window::page_size() const {
+    const auto bounded = [](std::uint32_t length) { return static_cast<std::int32_t>(std::min<std::uint32_t>(length, 0x7fffffff)); };
+    return assistant_placement::wanted_client_size(bounded(requested_width_), bounded(requested_height_));
+}
+
 void assistant_window::set_requested_width(std::uint32_t width) {
     requested_width_ = std::max<std::uint32_t>(1, width);
-    const assistant_placement::client_size wanted = assistant_placement::wanted_client_size(
-        static_cast<std::int32_t>(std::min<std::uint32_t>(requested_width_, 0x7fffffff)),
-        static_cast<std::int32_t>(std::min<std::uint32_t>(requested_height_, 0x7fffffff)));
-    apply_size(wanted.width, wanted.height);
+    apply_size(page_size().width, page_size().height);
 }
 
 void assistant_window::set_requested_height(std::uint32_t height) {
     requested_height_ = std::max<std::uint32_t>(1, height);
-    const assistant_placement::client_size wanted = assistant_placement::wanted_client_size(
-        static_cast<std::int32_t>(std::min<std::uint32_t>(requested_width_, 0x7fffffff)),
-        static_cast<std::int32_t>(std::min<std::uint32_t>(requested_height_, 0x7fffffff)));
-    apply_size(wanted.width, wanted.height);
+    apply_size(page_size().width, page_size().height);
 }
 
 void assistant_window::set_dark_mode(bool dark) {

@@ -156,6 +156,8 @@ private:
     void set_view_bounds();
     void set_view_scale();
     void apply_colour_scheme();
+    // The size the page asked for (or the defaults), device-independent.
+    assistant_placement::client_size page_size() const;
     assistant_placement::frame_thickness frame_at(std::uint32_t dpi);
     assistant_placement::rectangle work_area();
 
@@ -201,5 +203,9 @@ private:
 
 // A window handle as the log lines show it ("0x" and hex digits).
 std::string handle_text(platform::native_window window);
+
+// The top-most band or the ordinary one, as the setting
+// assistant_always_on_top says.
+platform::z_order band_of_setting();
 
 }  // namespace wl

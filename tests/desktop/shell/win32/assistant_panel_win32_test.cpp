@@ -24,6 +24,7 @@
 #include "support/config_guard.h"
 #include "support/fake_sign_in.h"
 #include "support/recording_ui.h"
+#include "shell_win32_helpers.h"
 #include "support/screenshot_win32.h"
 #include "tracking/focus_manager.h"
 
@@ -31,13 +32,6 @@ namespace wl {
 namespace tests {
 namespace {
 
-HWND handle(platform::native_window window) { return reinterpret_cast<HWND>(window.value); }
-
-std::wstring text_of(HWND dialog, int id) {
-    wchar_t text[1024] = {};
-    GetDlgItemTextW(dialog, id, text, 1024);
-    return text;
-}
 
 bool shown(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
 

@@ -27,6 +27,7 @@
 #include "support/config_guard.h"
 #include "support/fake_sign_in.h"
 #include "support/recording_ui.h"
+#include "shell_win32_helpers.h"
 #include "support/screenshot_win32.h"
 #include "tracking/activities_manager.h"
 #include "tracking/daemon.h"
@@ -37,13 +38,6 @@ namespace wl {
 namespace tests {
 namespace {
 
-HWND handle(platform::native_window window) { return reinterpret_cast<HWND>(window.value); }
-
-std::wstring text_of(HWND dialog, int id) {
-    wchar_t text[512] = {};
-    GetDlgItemTextW(dialog, id, text, 512);
-    return text;
-}
 
 // The menu is modal: a timer of the thread (its loop dispatches them too)
 // takes the picture and closes it.
