@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "WLCore/config.h"
 #include "WLCore/debug_log.h"
 #include "WLCore/redaction.h"
 #include "WLCore/windows_system.h"
@@ -13,6 +14,7 @@
 #include "platform/last_error.h"
 #include "platform/message_loop.h"
 #include "platform/shell.h"
+#include "platform/web_view.h"
 #include "platform/stop_requests.h"
 #include "resources/resource_ids.h"
 #include "tracking/daemon.h"
@@ -109,6 +111,12 @@ int windows_ui::run() {
                 if (after_tick_) after_tick_();
             } catch (...) {
             }
+        }
+        // The browser control's completions and events (a stand-in holds
+        // them until asked; the system's come with the messages above).
+        try {
+            platform::current_web_view().dispatch_pending();
+        } catch (...) {
         }
         const std::uint64_t ticks = loop.tick_count();
         if (!last_mailbox_read || ticks - *last_mailbox_read >= mailbox_period_ms) {
@@ -270,6 +278,21 @@ void windows_ui::refresh_assistant_in_background() {
     refresh_page_cache_in_background([window](bool cached) {
         log_ui(std::string("[windows_ui::assistant] refresh assistant: ") + (cached ? "1" : "0"));
         // On success the cache queued the page's reload itself.
+        if (!cached) platform::current_message_loop().post_message(window, WM_ASSISTANT_LOAD_ERROR, 0, 0);
+    });
+}
+
+void windows_ui::first_show_refresh_in_background() {
+    const std::uint32_t mask = log_mask::user_interface | log_mask::network;
+    if (!config::instance().is_authenticated()) {
+        debug_log::write("[windows_ui]ASSISTANT: skipping first-show refresh, client not authenticated", mask);
+        return;
+    }
+    const platform::native_window window = assistant_.window();
+    refresh_page_cache_in_background([window, mask](bool cached) {
+        debug_log::write(cached ? "[windows_ui]ASSISTANT: first-show refresh succeeded"
+                                : "[windows_ui]ASSISTANT: first-show refresh failed",
+                         mask);
         if (!cached) platform::current_message_loop().post_message(window, WM_ASSISTANT_LOAD_ERROR, 0, 0);
     });
 }

@@ -178,6 +178,9 @@ public:
     // The page cache refreshed on the background worker; on failure the
     // Assistant window is told to show its load-error page.
     void refresh_assistant_in_background();
+    // The first show of the page: when signed in, the page cache refreshed
+    // on the background worker (a failure shows the load-error page).
+    void first_show_refresh_in_background();
 
     assistant_window& assistant() { return assistant_; }
     troubleshooting_dialog& troubleshooting() { return help_; }

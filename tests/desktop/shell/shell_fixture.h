@@ -29,6 +29,7 @@
 #include "support/fakes/fake_idle.h"
 #include "support/fakes/fake_shell.h"
 #include "support/fakes/fake_stop_requests.h"
+#include "support/fakes/fake_web_view.h"
 #include "support/installed.h"
 #include "support/recording_ui.h"
 #include "support/time_zone_guard.h"
@@ -52,6 +53,7 @@ struct shell_services {
     installed<fake_stop_requests> stops;
     installed<fake_desktop> desktop;
     installed<fake_shell> system_shell;
+    installed<fake_web_view> web_view;
     config_guard guard;
 };
 
@@ -87,10 +89,12 @@ public:
         settings().set_data_key("data-key-0123456789abcdef");
         ASSERT_TRUE(settings().is_activated());
     }
-    // InitInstance: the Assistant window and the icon.
-    void start() {
+    // InitInstance: the Assistant window and the icon; the browser
+    // control's completions run (the page loads) unless told otherwise.
+    void start(bool load_page = true) {
         shell.InitInstance();
         ASSERT_TRUE(shell.running());
+        if (load_page) web_view.dispatch_pending();
         desktop.pump();
     }
 

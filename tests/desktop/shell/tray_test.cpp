@@ -48,10 +48,10 @@ TEST_F(ShellTest, StartAddsTheIconWithItsTipAndPictureToTheHiddenTopLevelAssista
     EXPECT_EQ(added->picture_resource, static_cast<std::uint32_t>(IDI_WENDLOW));
     EXPECT_EQ(added->tip, "Wendlow");
     EXPECT_FALSE(added->hidden);
-    EXPECT_TRUE(shell.is_initialized()) << "the UI is ready without a page";
+    EXPECT_TRUE(shell.is_initialized()) << "the UI is ready once the page loaded";
     for (const char* line : {"[windows_system_tray::create] create", "[windows_system_tray::add_icon] add_icon",
                              "[windows_ui::InitInstance] created.  _hwnd_assistant = 0x", "[common_ui]init",
-                             "[windows_ui]ASSISTANT: marking the UI initialized without the page ("}) {
+                             "[windows_ui]ASSISTANT: NavigationCompleted"}) {
         EXPECT_TRUE(logged(line)) << line;
     }
 }

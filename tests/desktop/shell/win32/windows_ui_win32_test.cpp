@@ -27,6 +27,7 @@
 #include "support/config_guard.h"
 #include "support/fake_sign_in.h"
 #include "support/recording_ui.h"
+#include "shell_win32_helpers.h"
 #include "support/screenshot_win32.h"
 #include "tracking/activities_manager.h"
 #include "tracking/daemon.h"
@@ -37,13 +38,6 @@ namespace wl {
 namespace tests {
 namespace {
 
-HWND handle(platform::native_window window) { return reinterpret_cast<HWND>(window.value); }
-
-std::wstring text_of(HWND dialog, int id) {
-    wchar_t text[512] = {};
-    GetDlgItemTextW(dialog, id, text, 512);
-    return text;
-}
 
 // The menu is modal: a timer of the thread (its loop dispatches them too)
 // takes the picture and closes it.
@@ -75,11 +69,14 @@ TEST(WindowsUiWin32Test, WindowsTrayMenuDialogAndSessionEndUnderWine) {
     HWND assistant = FindWindowW(L"#32770", L"Wendlow Assistant");
     ASSERT_NE(assistant, nullptr);
     EXPECT_EQ(assistant, handle(shell.assistant().window()));
-    EXPECT_FALSE(IsWindowVisible(assistant)) << "signed in: made hidden";
+    // Wine has no WebView2 runtime: the fallback panel is brought forward
+    // (assistant_panel_win32_test.cpp); the click below shows it again.
+    EXPECT_TRUE(IsWindowVisible(assistant)) << "the runtime-missing panel";
     EXPECT_EQ(GetAncestor(assistant, GA_PARENT), GetDesktopWindow()) << "top-level, not message-only";
     EXPECT_EQ(GetWindow(assistant, GW_OWNER), nullptr);
     EXPECT_TRUE(GetWindowLongW(assistant, GWL_STYLE) & WS_CLIPCHILDREN);
     EXPECT_TRUE(shell.is_initialized());
+    shell.hide_assistant_window();
 
     // The icon, the picture of each state and a balloon.
     EXPECT_TRUE(shell.tray().installed());
