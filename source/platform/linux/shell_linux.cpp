@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/printable_text.h"
 #include "platform/shell.h"
 
 namespace wl {
@@ -63,8 +64,9 @@ public:
     }
 
 private:
+    // A box's texts may come from the service.
     static std::string with_caption(const std::string& text, const std::string& caption) {
-        return caption.empty() ? text : caption + ": " + text;
+        return printable_text(caption.empty() ? text : caption + ": " + text);
     }
 
     std::mutex mutex_;
