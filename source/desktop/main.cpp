@@ -180,6 +180,8 @@ int guarded_run(int argc, const char* const* argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& error) {
+        // A windowed program has no console to show this on: the log keeps it.
+        wl::debug_log::write(std::string("[main] Caught std::exception: ") + error.what(), wl::log_mask::always);
         std::fprintf(stderr, "Wendlow: %s\n", error.what());
         return 1;
     }

@@ -136,7 +136,7 @@ def main():
         # ---- the first instance stops: SIGTERM, or under wine the tray menu's Quit ----
         if args.wine:
             quit_posted = subprocess.run([args.wine, args.helper, "command", "40002"], env=client.environment,
-                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                         input=b"go\n", stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                          timeout=120)
             if quit_posted.returncode != 0:
                 fail("the tray menu's Quit could not be posted: %s" % quit_posted.stdout.decode("utf-8", "replace"))

@@ -2,14 +2,15 @@
 """End to end, the Windows client as a user has it: the real wendlow.exe
 under wine and the test run's X server, against the mock service.
 
-    windows_client_test.py WENDLOW_EXE WINDOW_HELPER CLIENT_HELPER MOCK_SERVICE WINE_RUN
+    windows_client_test.py WENDLOW_EXE DEMO_WINDOWS_EXE CLIENT_HELPER MOCK_SERVICE WINE_RUN
 
-WINDOW_HELPER shows a window of its own in front whose title changes every
-4 s; CLIENT_HELPER posts a tray menu command to the client's Assistant
-window. It checks, reading only the debug log and the files (the exe may be
-a windowed program without a console):
-  - the client starts, its notification-area icon is added (a screenshot of
-    the screen goes to the build's artefacts), and the window in front is
+DEMO_WINDOWS_EXE shows a window of its own whose title changes every 4 s
+and which comes back to the front at each change, with a user's pointer;
+CLIENT_HELPER posts a tray menu command to the client's Assistant window.
+It checks, reading only the debug log, the files and what the service
+received (the exe may be a windowed program without a console):
+  - the client starts, its notification-area icon is added (screenshots of
+    the screen go to the build's artefacts), and the window in front is
     tracked by the Win32 grabber into rows that are written and uploaded;
   - a second start with a "wendlow://" link hands it over through the
     mailbox and ends with 0; the first reads it;
@@ -19,6 +20,7 @@ a windowed program without a console):
 Every wait is bounded; everything talks over loopback only.
 """
 
+import base64
 import csv
 import glob
 import gzip
@@ -26,18 +28,18 @@ import io
 import os
 import subprocess
 import sys
+import time
 
 from harness import Client, Run, control, fail, fields_of, no_proxies, read, wait_for
 
-TITLE = "Wendlow end-to-end window"
+TITLE = "Demo window 1 - step "
 IDM_QUIT = 40002
 ASSISTANT_LINK = "wendlow://assistant/open"
 
 
-def rows_of(path):
-    data = read(path)
+def rows_of(data, gzipped):
     try:
-        if path.endswith(".wlg"):
+        if gzipped:
             data = gzip.decompress(data)
         return [row for row in csv.reader(io.StringIO(data.decode("utf-8"), newline="")) if row]
     except (OSError, EOFError, UnicodeDecodeError):
@@ -56,74 +58,64 @@ def screenshot(name):
 
 
 def main():
-    wendlow, window_helper, client_helper, mock_service, wine_run = sys.argv[1:6]
+    wendlow, demo_windows, client_helper, mock_service, wine_run = sys.argv[1:6]
     no_proxies()
     if not os.environ.get("DISPLAY"):
         fail("no X display (the test command's Windows session provides one)")
 
     run = Run()
-    client = None
     try:
-        uploads = os.path.join(run.work, "uploads")
-        ports = run.start_mock(mock_service, uploads)
+        ports = run.start_mock(mock_service, os.path.join(run.work, "uploads"))
         program = Client(run, wendlow, ports, {
             "enterprise_team_key": "e2e-team-key",
             "pull_initial_interval": "00:00:01", "pull_interval": "00:01:00",
             "push_initial_interval": "00:00:05", "push_interval": "00:00:05",
             "debug_log_level": 0x1CB}, wine_run=wine_run)
+        client = None
 
         def diagnose(text):
             fail(text + "\n--- the end of the debug log:\n" + "\n".join(program.log().splitlines()[-40:]))
-
-        def helper(arguments, what):
-            process = run.start([wine_run, client_helper] + arguments, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, env=program.environment)
-            try:
-                output = process.communicate(timeout=90)[0].decode("utf-8", "replace")
-            except subprocess.TimeoutExpired:
-                diagnose("the helper did not %s within 90 s" % what)
-            if process.returncode != 0:
-                diagnose("the helper could not %s: %s" % (what, output))
-            return output
-
-        def uploaded_rows():
-            return [row for path in sorted(glob.glob(os.path.join(uploads, "*"))) for row in rows_of(path)]
-
-        def waiting_files():
-            return sorted(glob.glob(os.path.join(program.activities, "*.wl[gc]")))
-
-        def quit_client(which):
-            helper(["command", str(IDM_QUIT)], "post the tray menu's Quit")
-            try:
-                code = client.wait(60)
-            except subprocess.TimeoutExpired:
-                diagnose("%s did not end within 60 s of Quit" % which)
-            if code != 0:
-                diagnose("%s ended with exit code %s after Quit" % (which, code))
-
-        window_out = os.path.join(run.work, "window.out")
-        run.start([wine_run, window_helper, "window", TITLE, "600"], stdout=open(window_out, "w"),
-                  stderr=subprocess.STDOUT, env=program.environment)
-        wait_for("the helper's window", lambda: b"window shown" in read(window_out), 90)
-
-        # ---- the first run: the icon, tracking, rows written and uploaded ----
-        client = program.start()[0]
 
         def log_has(line):
             if client.poll() is not None:
                 diagnose("the client ended early with %s" % client.returncode)
             return line in program.log()
 
+        def uploads():
+            """(file name, rows) of every activity file the service received, in order."""
+            received = []
+            for request in control(ports, "/requests")["requests"]:
+                if request["path"] != "/collect":
+                    continue
+                part = fields_of(request).get("file", {})
+                name = part.get("filename", "")
+                received.append((name, rows_of(base64.b64decode(part.get("data_base64", "")), name.endswith(".wlg"))))
+            return received
+
+        def uploaded_rows():
+            return [row for _, rows in uploads() for row in rows]
+
+        def front_titles():
+            return [line[len("front: "):] for line in read(window_out).decode("utf-8", "replace").splitlines()
+                    if line.startswith("front: ")]
+
+        window_out = os.path.join(run.work, "window.out")
+        run.start([wine_run, demo_windows, "--windows", "1", "--period", "4", "--switch-every", "1",
+                   "--present-user", "1"], stdout=open(window_out, "w"), stderr=subprocess.STDOUT,
+                  env=program.environment)
+        wait_for("the demo window", lambda: b"ready" in read(window_out), 90)
+
+        # ---- the first run: the icon, tracking, rows written and uploaded ----
+        client = program.start()[0]
         wait_for("the client's start", lambda: log_has("  Gui Started"), 90)
         log = program.log()
         if "[windows_system_tray::add_icon]add_icon" not in log or "failed to add icon" in log:
             diagnose("the notification-area icon was not added")
-        wait_for("a row of the helper's window uploaded",
-                 lambda: log_has("  Puller Started") and any(row[3].startswith(TITLE) for row in uploaded_rows()
-                                                             if len(row) == 12), 120)
-        requests = control(ports, "/requests")["requests"]
-        collects = [r for r in requests if r["path"] == "/collect"]
-        if not collects or fields_of(collects[0]).get("account_key", {}).get("value") != "mock-account-key":
+        wait_for("a row of the demo window uploaded",
+                 lambda: log_has("  Puller Started") and any(len(row) == 12 and row[3].startswith(TITLE)
+                                                             for row in uploaded_rows()), 120)
+        collects = [r for r in control(ports, "/requests")["requests"] if r["path"] == "/collect"]
+        if fields_of(collects[0]).get("account_key", {}).get("value") != "mock-account-key":
             diagnose("the upload was not made for the account the team key signed in")
         screenshot("windows_client_running")
 
@@ -139,14 +131,30 @@ def main():
                  lambda: log_has("Wendlow received URI message: " + ASSISTANT_LINK), 30, 0.05)
         if "Wendlow is already running, exiting." in program.log():
             diagnose("the start that handed its link over said that the client runs already")
+        time.sleep(1.0)
         screenshot("windows_client_link_handled")
 
-        # ---- Quit from the tray menu: an orderly stop with the final write ----
-        waiting_before = set(waiting_files())
-        quit_client("the first run")
+        # ---- Quit from the tray menu, 2 s into a title: an orderly stop with the final write ----
+        quitter = run.start([wine_run, client_helper, "command", str(IDM_QUIT)], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=program.environment)
+        if not quitter.stdout.readline().startswith(b"ready"):
+            diagnose("the helper found no Assistant window")
+        seen = len(front_titles())
+        wait_for("a title change", lambda: len(front_titles()) > seen, 10, 0.02)
+        time.sleep(2.0)
+        open_title = front_titles()[-1]
+        stopped_at = len(program.log())
+        quitter.stdin.write(b"go\n")
+        quitter.stdin.flush()
+        try:
+            code = client.wait(60)
+        except subprocess.TimeoutExpired:
+            diagnose("the client did not end within 60 s of Quit")
+        if code != 0:
+            diagnose("the client ended with exit code %s after Quit" % code)
         log = program.log()
-        at = 0
-        for line in ("  Gui Stopped", "[daemon::continuous_scanning] Thread stopping",
+        at = stopped_at
+        for line in ("  Gui Stopped", "[daemon::continuous_scanning] Thread stopping", "Activity Filename: ",
                      "***** Exiting Wendlow *****"):
             found = log.find(line, at)
             if found < 0:
@@ -154,25 +162,38 @@ def main():
             at = found
         if not log.rstrip("\n").endswith("***** Exiting Wendlow *****"):
             diagnose("the log does not end with the orderly stop")
-        written = [path for path in waiting_files() if path not in waiting_before]
-        final_rows = [row for path in written for row in rows_of(path)]
-        if not any(row[3].startswith(TITLE) for row in final_rows if len(row) == 12):
-            diagnose("Quit wrote no activity file with the record still open: %s" % final_rows)
-        uploaded_before = uploaded_rows()
-        if any(row in uploaded_before for row in final_rows):
-            diagnose("a row written at Quit had been uploaded already")
+        named = log.find("Activity Filename: ", log.find("  Gui Stopped", stopped_at)) + len("Activity Filename: ")
+        written = log[named:log.index("\n", named)].strip()
+        on_disk = os.path.join(program.activities, written)
+        final_rows = rows_of(read(on_disk), written.endswith(".wlg"))
+        if not final_rows:
+            # A push pass under way at Quit may have taken it along already.
+            final_rows = [row for name, rows in uploads() if name == written for row in rows]
+        if not any(len(row) == 12 and row[3] == open_title for row in final_rows):
+            diagnose("the file Quit wrote (%s) does not hold the record open at Quit ('%s'): %s"
+                     % (written, open_title, final_rows))
 
         # ---- the next start uploads what Quit wrote, and nothing twice ----
         client = program.start()[0]
-        wait_for("the rows written at Quit to be uploaded by the next start",
-                 lambda: log_has("  Gui Started") and all(row in uploaded_rows() for row in final_rows), 120)
-        quit_client("the second run")
-        everything = uploaded_rows()
+        wait_for("the file written at Quit to be uploaded by the next start",
+                 lambda: log_has("  Gui Started") and any(name == written for name, _ in uploads()), 120)
+        quitter = run.start([wine_run, client_helper, "command", str(IDM_QUIT)], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=program.environment)
+        quitter.communicate(b"go\n", timeout=90)
+        try:
+            code = client.wait(60)
+        except subprocess.TimeoutExpired:
+            diagnose("the second run did not end within 60 s of Quit")
+        if code != 0:
+            diagnose("the second run ended with exit code %s after Quit" % code)
+        received = uploads()
+        names = [name for name, _ in received]
+        everything = [row for _, rows in received for row in rows]
         twice = [row for row in everything if everything.count(row) > 1]
-        if twice:
-            diagnose("rows uploaded twice: %s" % twice[:4])
-        print("PASS: %d rows uploaded in %d files, %d of them written at Quit and uploaded by the next start"
-              % (len(everything), len(glob.glob(os.path.join(uploads, "*"))), len(final_rows)), flush=True)
+        if twice or names.count(written) != 1:
+            diagnose("uploaded twice: %s %s" % (twice[:4], [name for name in names if names.count(name) > 1]))
+        print("PASS: %d rows in %d uploads; the record open at Quit ('%s') was written then and uploaded once"
+              % (len(everything), len(received), open_title), flush=True)
         return 0
     finally:
         run.close()

@@ -2,7 +2,10 @@
 // under wine (driven by posted messages, as the system delivers a menu's
 // choice or a button's press):
 //   client_helper command ID          the command ID (a tray menu item) posted
-//                                     to the client's Assistant window
+//                                     to the client's Assistant window once a
+//                                     line arrives on standard input (it says
+//                                     "ready" when it found the window: wine
+//                                     takes a while to start a program)
 //   client_helper answer CAPTION ok|cancel
 //                                     the message box with that caption, once it
 //                                     shows: its text printed, then the button
@@ -40,6 +43,10 @@ int post_command(int id) {
         std::printf("no Assistant window\n");
         return 1;
     }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin)) return 1;
     if (!PostMessageW(assistant, WM_COMMAND, MAKEWPARAM(id, 0), 0)) {
         std::printf("not posted: error %lu\n", static_cast<unsigned long>(GetLastError()));
         return 1;
