@@ -109,7 +109,8 @@ def main():
         client = program.start()[0]
         wait_for("the client's start", lambda: log_has("  Gui Started"), 90)
         log = program.log()
-        if "[windows_system_tray::add_icon]add_icon" not in log or "failed to add icon" in log:
+        if "[windows_system_tray::add_icon] add_icon" not in log or "failed to add icon" in log \
+                or "[windows_system_tray::set_icon] set icon" not in log:
             diagnose("the notification-area icon was not added")
         wait_for("a row of the demo window uploaded",
                  lambda: log_has("  Puller Started") and any(len(row) == 12 and row[3].startswith(TITLE)
@@ -134,15 +135,15 @@ def main():
         time.sleep(1.0)
         screenshot("windows_client_link_handled")
 
-        # ---- Quit from the tray menu, 2 s into a title: an orderly stop with the final write ----
+        # ---- Quit from the tray menu: an orderly stop with the final write ----
         quitter = run.start([wine_run, client_helper, "command", str(IDM_QUIT)], stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=program.environment)
         if not quitter.stdout.readline().startswith(b"ready"):
             diagnose("the helper found no Assistant window")
-        seen = len(front_titles())
-        wait_for("a title change", lambda: len(front_titles()) > seen, 10, 0.02)
-        time.sleep(2.0)
-        open_title = front_titles()[-1]
+        # The record open at the stop is the title in front when Quit is
+        # posted or one after it (quitting destroys the Assistant window
+        # first, which takes wine a moment, while the scanner goes on).
+        titles_before = len(front_titles())
         stopped_at = len(program.log())
         quitter.stdin.write(b"go\n")
         quitter.stdin.flush()
@@ -160,8 +161,11 @@ def main():
             if found < 0:
                 diagnose("log line '%s' missing or out of order after Quit" % line)
             at = found
-        if not log.rstrip("\n").endswith("***** Exiting Wendlow *****"):
-            diagnose("the log does not end with the orderly stop")
+        # Only the daemon's own end (the process-wide reference, at the
+        # process's end) may follow the last line of the stop.
+        after = [line for line in log[log.rindex("***** Exiting Wendlow *****"):].splitlines()[1:] if line.strip()]
+        if any("[daemon::dtor]" not in line for line in after):
+            diagnose("the log goes on after the orderly stop: %s" % after)
         named = log.find("Activity Filename: ", log.find("  Gui Stopped", stopped_at)) + len("Activity Filename: ")
         written = log[named:log.index("\n", named)].strip()
         on_disk = os.path.join(program.activities, written)
@@ -169,9 +173,12 @@ def main():
         if not final_rows:
             # A push pass under way at Quit may have taken it along already.
             final_rows = [row for name, rows in uploads() if name == written for row in rows]
-        if not any(len(row) == 12 and row[3] == open_title for row in final_rows):
-            diagnose("the file Quit wrote (%s) does not hold the record open at Quit ('%s'): %s"
-                     % (written, open_title, final_rows))
+        open_titles = front_titles()[max(0, titles_before - 1):]
+        open_rows = [row for row in final_rows if len(row) == 12 and row[3] in open_titles]
+        if not open_rows:
+            diagnose("the file Quit wrote (%s) does not hold the record open at the stop (one of %s): %s"
+                     % (written, open_titles, final_rows))
+        open_title = open_rows[-1][3]
 
         # ---- the next start uploads what Quit wrote, and nothing twice ----
         client = program.start()[0]
