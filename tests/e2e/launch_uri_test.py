@@ -54,9 +54,9 @@ def main():
     try:
         ports = run.start_mock(args.mock_service)
         client = Client(run, args.wendlow, ports, {"debug_log_level": 0x42}, wine_run=args.wine)
-        # The Linux stand-in's confirm box is answered by this; under wine
-        # the helper presses the real box's button.
-        client.environment["WENDLOW_CONFIRM_ANSWER"] = "cancel"
+        # The Linux stand-in's confirm box answers Cancel when nobody said
+        # otherwise; under wine the helper presses the real box's button.
+        client.environment.pop("WENDLOW_CONFIRM_ANSWER", None)
 
         def activations():
             requests = control(ports, "/requests")["requests"]

@@ -38,8 +38,11 @@ public:
     }
 
     bool show_confirm_box(const std::string& text, const std::string& caption) override {
+        // Nobody can press a button here: what the box asks (switching to
+        // the account of a link any web page can offer) is refused unless the
+        // one who started the program said yes beforehand.
         const char* answer = std::getenv("WENDLOW_CONFIRM_ANSWER");
-        const bool ok = !(answer && std::string(answer) == "cancel");
+        const bool ok = answer && std::string(answer) == "ok";
         current_console().write_line("Confirm box: " + with_caption(text, caption) + (ok ? " [OK]" : " [Cancel]"));
         return ok;
     }
