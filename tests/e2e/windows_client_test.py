@@ -76,6 +76,26 @@ def main():
         def diagnose(text):
             fail(text + "\n--- the end of the debug log:\n" + "\n".join(program.log().splitlines()[-40:]))
 
+        def ended_with_zero(process, limit, what):
+            try:
+                code = process.wait(limit)
+            except subprocess.TimeoutExpired:
+                diagnose("%s did not end within %d s" % (what, limit))
+            if code != 0:
+                diagnose("%s ended with exit code %s" % (what, code))
+
+        def quitter():
+            """The helper, once it found the Assistant window; it posts Quit at a line on its input."""
+            process = run.start([wine_run, client_helper, "command", str(IDM_QUIT)], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=program.environment)
+            if not process.stdout.readline().startswith(b"ready"):
+                diagnose("the helper found no Assistant window")
+            return process
+
+        def post_quit(process):
+            process.stdin.write(b"go\n")
+            process.stdin.flush()
+
         def log_has(line):
             if client.poll() is not None:
                 diagnose("the client ended early with %s" % client.returncode)
@@ -121,13 +141,7 @@ def main():
         screenshot("windows_client_running")
 
         # ---- a second start hands its link over ----
-        second, _ = program.start([ASSISTANT_LINK])
-        try:
-            code = second.wait(90)
-        except subprocess.TimeoutExpired:
-            diagnose("the second start with a link did not end within 90 s")
-        if code != 0:
-            diagnose("the second start with a link ended with %s" % code)
+        ended_with_zero(program.start([ASSISTANT_LINK])[0], 90, "the second start with a link")
         wait_for("the first instance to read the link",
                  lambda: log_has("Wendlow received URI message: " + ASSISTANT_LINK), 30, 0.05)
         if "Wendlow is already running, exiting." in program.log():
@@ -136,23 +150,14 @@ def main():
         screenshot("windows_client_link_handled")
 
         # ---- Quit from the tray menu: an orderly stop with the final write ----
-        quitter = run.start([wine_run, client_helper, "command", str(IDM_QUIT)], stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=program.environment)
-        if not quitter.stdout.readline().startswith(b"ready"):
-            diagnose("the helper found no Assistant window")
+        helper = quitter()
         # The record open at the stop is the title in front when Quit is
         # posted or one after it (quitting destroys the Assistant window
         # first, which takes wine a moment, while the scanner goes on).
         titles_before = len(front_titles())
         stopped_at = len(program.log())
-        quitter.stdin.write(b"go\n")
-        quitter.stdin.flush()
-        try:
-            code = client.wait(60)
-        except subprocess.TimeoutExpired:
-            diagnose("the client did not end within 60 s of Quit")
-        if code != 0:
-            diagnose("the client ended with exit code %s after Quit" % code)
+        post_quit(helper)
+        ended_with_zero(client, 60, "the client, after Quit,")
         log = program.log()
         at = stopped_at
         for line in ("  Gui Stopped", "[daemon::continuous_scanning] Thread stopping", "Activity Filename: ",
@@ -184,15 +189,8 @@ def main():
         client = program.start()[0]
         wait_for("the file written at Quit to be uploaded by the next start",
                  lambda: log_has("  Gui Started") and any(name == written for name, _ in uploads()), 120)
-        quitter = run.start([wine_run, client_helper, "command", str(IDM_QUIT)], stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=program.environment)
-        quitter.communicate(b"go\n", timeout=90)
-        try:
-            code = client.wait(60)
-        except subprocess.TimeoutExpired:
-            diagnose("the second run did not end within 60 s of Quit")
-        if code != 0:
-            diagnose("the second run ended with exit code %s after Quit" % code)
+        post_quit(quitter())
+        ended_with_zero(client, 60, "the second run, after Quit,")
         received = uploads()
         names = [name for name, _ in received]
         everything = [row for _, rows in received for row in rows]
