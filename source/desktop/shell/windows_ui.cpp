@@ -16,6 +16,7 @@
 #include "platform/shell.h"
 #include "platform/web_view.h"
 #include "platform/stop_requests.h"
+#include "platform/web_view.h"
 #include "resources/resource_ids.h"
 #include "tracking/daemon.h"
 #include "tracking/pusher.h"
@@ -125,6 +126,12 @@ int windows_ui::run() {
                 read_launch_uri_mailbox_due();
             } catch (...) {
             }
+        }
+        // A stand-in browser control holds its completions and events for
+        // the loop (the system's runtime delivers its own as messages).
+        try {
+            platform::current_web_view().dispatch_pending();
+        } catch (...) {
         }
         const std::uint64_t since_read = loop.tick_count() - *last_mailbox_read;
         const auto mailbox_due =

@@ -15,6 +15,8 @@
 #include <cwchar>
 #include <string>
 
+#include "support/present_user_win32.h"
+
 namespace {
 
 int show_window(const wchar_t* title, int seconds) {
@@ -44,14 +46,7 @@ int show_window(const wchar_t* title, int seconds) {
         // moves a pixel there and back, as a user at the machine would, so
         // the client does not take the screen for an absent user's.
         SetForegroundWindow(window);
-        INPUT moves[2] = {};
-        for (INPUT& move : moves) {
-            move.type = INPUT_MOUSE;
-            move.mi.dwFlags = MOUSEEVENTF_MOVE;
-        }
-        moves[0].mi.dx = 1;
-        moves[1].mi.dx = -1;
-        SendInput(2, moves, sizeof(INPUT));
+        wl::tests::nudge_pointer();
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
         Sleep(100);
