@@ -204,7 +204,8 @@ void assistant_window::run_script(const std::string& script) {
     const web_view_status issued =
         view_->execute_script(script, [script](web_view_status status, const std::string& result) {
             if (!status.succeeded()) {
-                log("[windows_ui]ASSISTANT: ExecuteScript failed, hr " + code_text(status) + " for: " + script,
+                log("[windows_ui]ASSISTANT: ExecuteScript failed, hr " + code_text(status) +
+                        " for: " + Wendlow::UI::Assistant::script_for_log(script),
                     script_error_mask);
             } else {
                 log("[windows_ui]ASSISTANT: ExecuteScript result " + (result.empty() ? std::string("null") : result),

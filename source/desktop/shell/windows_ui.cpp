@@ -8,13 +8,13 @@
 #include "WLCore/debug_log.h"
 #include "WLCore/redaction.h"
 #include "WLCore/windows_system.h"
+#include "desktop/ui/assistant_bridge.h"
 #include "desktop/ui/shown_text.h"
 #include "desktop/ui/tick_rhythm.h"
 #include "platform/clock.h"
 #include "platform/last_error.h"
 #include "platform/message_loop.h"
 #include "platform/shell.h"
-#include "platform/web_view.h"
 #include "platform/stop_requests.h"
 #include "platform/web_view.h"
 #include "resources/resource_ids.h"
@@ -307,7 +307,11 @@ void windows_ui::first_show_refresh_in_background() {
 // ---- The Assistant ----
 
 void windows_ui::send_javascript_to_assistant_webview(const std::string& script) {
-    log_ui("[windows_ui:ASSISTANT]send_javascript_to_assistant_webview: " + script);
+    // A reply of the service to the page's own request is the page's data:
+    // logged by its callback's name only.
+    if (debug_log::writes(log_mask::user_interface))
+        log_ui("[windows_ui:ASSISTANT]send_javascript_to_assistant_webview: " +
+               Wendlow::UI::Assistant::script_for_log(script));
     assistant_.run_script(script);
 }
 

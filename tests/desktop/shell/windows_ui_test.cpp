@@ -10,11 +10,15 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "WLCore/filesystem.h"
 #include "WLCore/folders.h"
+#include "desktop/ui/assistant_bridge.h"
+#include "network/request.h"
 #include "shell_fixture.h"
+#include "support/mock_service.h"
 #include "tracking/activities_manager.h"
 #include "tracking/daemon.h"
 #include "tracking/logger.h"
@@ -224,6 +228,38 @@ TEST_F(ShellTest, AlwaysOnTopMovesALiveAssistantBetweenBandsOnly) {
     shell.hide_assistant_window();
     shell.show_assistant_window();
     EXPECT_TRUE(desktop.window(assistant())->top_most) << "placed into the band the setting names";
+}
+
+// The service's reply to the page's own request is the page's data: the
+// page gets it, the debug log only its callback's name, whichever way the
+// shell logs the script (sent, or failed to run).
+TEST_F(ShellTest, APageRequestsReplyReachesThePageButNeverTheLog) {
+    mock_service& mock = mock_service::instance();
+    mock.reset();
+    settings().set_url(mock.host());
+    network::tests::set_certificate_authority_file(mock.ca_file());
+    sign_in();
+    start();
+    const std::string page = Wendlow::UI::assistant_page_address();
+    ASSERT_TRUE(web_view.deliver_web_message(page, R"({"event":"assistant_ready"})"));
+    mock.script("POST", "/api/token", mock_reply::json({{"session", "reply-secret-value"}}, 201));
+    ASSERT_TRUE(web_view.deliver_web_message(
+        page, R"({"event":"ajax_post","url":"/api/token","callback_function":"WLX.got","params":"{}"})"));
+    ASSERT_TRUE(Wendlow::UI::Assistant::finish_requests(std::chrono::seconds(30)));
+    web_view.set_script_answer([](const std::string&) {
+        return std::make_pair(platform::web_view_status::failure(-2147467259), std::string());
+    });
+    for (int tick = 0; tick < 8; ++tick) shell.event_handler();
+    web_view.dispatch_pending();
+    network::tests::set_certificate_authority_file(std::string());
+
+    bool page_got_it = false;
+    for (const std::string& script : web_view.view().executed_scripts)
+        page_got_it = page_got_it || script.find("reply-secret-value") != std::string::npos;
+    EXPECT_TRUE(page_got_it);
+    EXPECT_TRUE(logged("send_javascript_to_assistant_webview: WLX.got([reply not logged]);"));
+    EXPECT_TRUE(logged("for: WLX.got([reply not logged]);"));
+    EXPECT_FALSE(logged("reply-secret-value"));
 }
 
 }  // namespace
