@@ -32,6 +32,7 @@
 #include "support/fakes/fake_console.h"
 #include "support/fakes/fake_desktop.h"
 #include "support/fakes/fake_idle.h"
+#include "support/fakes/fake_web_view.h"
 #include "support/installed.h"
 #include "support/recording_ui.h"
 #include "support/time_zone_guard.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     tests::installed<tests::fake_idle> idle;
     tests::installed<tests::fake_console> console;
     tests::installed<tests::fake_desktop> desktop;
+    tests::installed<tests::fake_web_view> web_view;
     tests::config_guard guard;
     config& settings = guard.settings();
     settings.set_sign_in_service(std::make_shared<tests::fake_sign_in>());
@@ -94,7 +96,14 @@ int main(int argc, char** argv) {
     {
         tests::installed_ui<windows_ui> ui;
         ui.InitInstance();
+        // The browser control comes up and the page loads, as the loop's
+        // first passes bring about: the ticks measured are a ready UI's.
+        web_view.dispatch_pending();
         desktop.pump();
+        if (!ui.is_initialized()) {
+            std::fprintf(stderr, "the UI did not become ready\n");
+            return 1;
+        }
         if (mode == "page") {
             ui.set_page_ready(true);
             ui.show_assistant_window();
