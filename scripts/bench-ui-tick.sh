@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The UI tick's cost per tick, in instructions counted by valgrind's
 # callgrind (wall time on shared machines is too noisy to compare): the
-# headless UI's real tick over the fake clock, idle time and console, signed
-# in, with the default settings and log level. The target is under 5,000
+# windowed shell's real tick over the fake desktop, clock, idle time and
+# console, signed in, with the default settings and log level. The target is under 5,000
 # instructions for a tick in which nothing changes; the other cases show
 # what the tick costs when it has work.
 #

@@ -1,13 +1,16 @@
 # Shared by run.sh and bench-idle.sh (sourced, not run): the local build
-# that trusts the mock service's throw-away authority, the mock in its
-# serving mode, the first-run settings file, and a virtual display with
-# demo windows. The caller sets `top` and `helpers` (an array) and kills the
-# helpers' pids on exit.
+# that trusts the mock service's throw-away authority (and its Windows form,
+# run under wine), the mock in its serving mode, the first-run settings file,
+# and a virtual display with demo windows. The caller sets `top` and
+# `helpers` (an array) and kills the helpers' pids on exit.
 
 local_build="$top/build/local"
 service_folder="$local_build/service"
 demo_windows_program="$local_build/tests/fixtures/demo_windows/demo_windows"
 local_program="$local_build/source/desktop/wendlow"
+local_windows_build="$top/build/local-windows"
+local_windows_program="$local_windows_build/source/desktop/wendlow.exe"
+windows_demo_windows_program="$local_windows_build/tests/fixtures/demo_windows/demo_windows.exe"
 
 # A settings file for a first run: $1 folder of the program, then key and
 # JSON value pairs.
@@ -30,6 +33,16 @@ build_local() {
   cmake -S "$top" -B "$local_build" -DWENDLOW_LOCAL_SERVICE_CA_FILE="$service_folder/ca.pem" "$@" >/dev/null
   cmake --build "$local_build" --target wendlow demo_windows -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
     >"$local_build/build.log" 2>&1 || { cat "$local_build/build.log"; return 1; }
+}
+
+# The same for Windows, cross-compiled: it reads the stand-in's authority
+# through wine's drive Z:, which shows the whole file system.
+build_local_windows() {
+  mkdir -p "$service_folder"
+  cmake -S "$top" -B "$local_windows_build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+    -DWENDLOW_LOCAL_SERVICE_CA_FILE="Z:$service_folder/ca.pem" >/dev/null
+  cmake --build "$local_windows_build" --target wendlow demo_windows -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
+    >"$local_windows_build/build.log" 2>&1 || { cat "$local_windows_build/build.log"; return 1; }
 }
 
 # The mock in its serving mode on 127.0.0.1; sets `service_port`. Upload
@@ -64,17 +77,44 @@ prepare_local_client() {
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   rm -f "$XDG_DATA_HOME/Wendlow/wendlowd.json"
-  write_first_run_file "$(dirname "$local_program")" \
+  write_local_first_run_file "$(dirname "$local_program")"
+}
+
+# The first-run settings of the stand-in's client: $1 the program's folder.
+write_local_first_run_file() {
+  write_first_run_file "$1" \
     url "\"localhost:$service_port\"" api_url "\"localhost:$service_port\"" enterprise_team_key '"local-team-key"' \
     pull_initial_interval '"00:00:03"' pull_interval '"00:01:00"' \
     push_initial_interval '"00:00:20"' push_interval '"00:01:00"'
 }
 
-# Xvfb with a window manager (openbox) and demo windows: $1 a work folder,
-# $2 the demo_windows program, then its options. Sets DISPLAY.
-start_virtual_display() {
-  local work="$1" program="$2" display_file="$1/xvfb.display"
-  shift 2
+# The Windows client's run under wine: a wine prefix of the local Windows
+# build's own (its one-instance names and its data folder, the prefix's
+# local application data, belong to it alone), with a wine server kept up
+# for the run, and a fresh sign-in as on Linux.
+prepare_local_windows_client() {
+  export WENDLOW_BINARY_DIR="$local_windows_build"
+  export WINEPREFIX="$local_windows_build/wineprefix"
+  "$top/scripts/wine-run.sh" --start "$local_windows_build"
+  rm -f "$WINEPREFIX"/drive_c/users/*/AppData/Local/Wendlow/wendlowd.json
+  write_local_first_run_file "$(dirname "$local_windows_program")"
+}
+
+# The Windows demo windows under wine (options as demo_windows'), once they
+# show.
+start_windows_demo_windows() {
+  local out="$local_windows_build/demo_windows.out"
+  setsid "$top/scripts/wine-run.sh" "$windows_demo_windows_program" "$@" >"$out" 2>&1 </dev/null &
+  helpers+=($!)
+  for _ in $(seq 600); do grep -q ready "$out" 2>/dev/null && return 0; sleep 0.1; done
+  echo "the Windows demo windows did not show" >&2
+  return 1
+}
+
+# Xvfb with a window manager (openbox): $1 a work folder. Sets DISPLAY.
+start_display_with_window_manager() {
+  local display_file="$1/xvfb.display"
+  mkdir -p "$1"
   rm -f "$display_file"
   setsid Xvfb -displayfd 7 -nolisten tcp -screen 0 1280x800x24 7>"$display_file" >/dev/null 2>&1 &
   helpers+=($!)
@@ -87,6 +127,14 @@ start_virtual_display() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
   done
+}
+
+# Xvfb with a window manager (openbox) and demo windows: $1 a work folder,
+# $2 the demo_windows program, then its options. Sets DISPLAY.
+start_virtual_display() {
+  local work="$1" program="$2"
+  shift 2
+  start_display_with_window_manager "$work"
   setsid "$program" "$@" >"$work/demo_windows.out" 2>&1 &
   helpers+=($!)
   for _ in $(seq 100); do grep -q ready "$work/demo_windows.out" 2>/dev/null && break; sleep 0.1; done

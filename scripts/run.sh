@@ -2,6 +2,8 @@
 # Sets up, builds and runs the client's main job on this machine.
 #
 #   scripts/run.sh                      against a local stand-in of the service
+#   scripts/run.sh --windows            the Windows client under wine against
+#                                        the local stand-in
 #   scripts/run.sh --service HOST       against the service at HOST (or set
 #   WENDLOW_SERVICE=HOST scripts/run.sh  WENDLOW_SERVICE); WENDLOW_TEAM_KEY, when
 #                                        set, signs in with that team key
@@ -17,18 +19,31 @@
 #
 # Without a display it starts a virtual one (Xvfb) with a window manager
 # and a few windows whose titles change. Ctrl+C stops the client in order.
+#
+# With --windows the client is the Windows program (build/local-windows,
+# cross-compiled, trusting the same stand-in's authority) run under wine in
+# a prefix of that build's own, with Windows demo windows under wine on the
+# display (a virtual one without DISPLAY): its tray icon, balloons and
+# windows show there, its console lines in the terminal. Quit in the tray
+# menu or Ctrl+C stops it in order.
 set -euo pipefail
 
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 service="${WENDLOW_SERVICE:-}"
+windows=""
 while [ $# -gt 0 ]; do
   case "$1" in
+    --windows) windows=1; shift ;;
     --service) service="${2:?--service needs a host, e.g. www.example.com}"; shift 2 ;;
     --service=*) service="${1#--service=}"; shift ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
+if [ -n "$windows" ] && [ -n "$service" ]; then
+  echo "run.sh: --windows runs against the local stand-in only" >&2
+  exit 2
+fi
 
 "$top/scripts/setup.sh"
 # shellcheck source=local-service.sh
@@ -64,6 +79,27 @@ if [ -n "$service" ]; then
     say_virtual_display
   fi
   "$program"
+  exit $?
+fi
+
+if [ -n "$windows" ]; then
+  build_local_windows
+  start_local_service
+  echo "run.sh: local stand-in of the service at https://localhost:$service_port (uploads kept in $service_folder/uploads)"
+  if [ -z "${DISPLAY:-}" ]; then
+    start_display_with_window_manager "$local_windows_build/run"
+    echo "run.sh: no display, so a virtual one ($DISPLAY): the client's tray icon and windows show there" \
+      "(xwd -root -display $DISPLAY | convert xwd:- screen.png takes a picture)"
+  fi
+  prepare_local_windows_client
+  stop_windows_run() {
+    stop_helpers
+    "$top/scripts/wine-run.sh" --stop "$local_windows_build"
+  }
+  trap stop_windows_run EXIT
+  start_windows_demo_windows "${demo_options[@]}"
+  echo "run.sh: three Windows demo windows under wine whose titles change every 4 s, and a present user"
+  "$top/scripts/wine-run.sh" "$local_windows_program"
   exit $?
 fi
 

@@ -16,17 +16,30 @@ use_prefix_of() {
 }
 
 make_prefix() {
-  [ -f "$WINEPREFIX/system.reg" ] && return 0
+  # A prefix is ready once its set-up ran to the end. One whose first start
+  # was killed half-way is made again (wine would take it as it is); a
+  # prefix this script did not make is used as it is.
+  local ready="$WINEPREFIX/.wendlow-ready" making="$WINEPREFIX/.wendlow-making"
+  [ -f "$ready" ] && return 0
   mkdir -p "$WINEPREFIX"
   # Several programs may start at once: the first one makes the prefix.
   exec 9>"$WINEPREFIX.lock"
   flock 9
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot --init >/dev/null 2>&1 || true
-    # A crashing program ends with wine's backtrace instead of waiting on a
-    # crash dialog that nobody will close.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
-    wineserver --wait || true
+  if [ ! -f "$ready" ]; then
+    if [ -f "$making" ]; then
+      wineserver -k 2>/dev/null || true
+      find "$WINEPREFIX" -mindepth 1 -delete
+    fi
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      touch "$making"
+      wineboot --init >/dev/null 2>&1 || true
+      # A crashing program ends with wine's backtrace instead of waiting on a
+      # crash dialog that nobody will close.
+      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+      wineserver --wait || true
+    fi
+    touch "$ready"
+    rm -f "$making"
   fi
   flock -u 9
 }

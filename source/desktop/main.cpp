@@ -1,10 +1,11 @@
 // The program entry: the whole life of the process. It brings the core
 // services up, settles whether it is the one client of the user's session
 // (a second start hands its "wendlow://" link to the running one and ends),
-// creates the UI and the daemon, runs the UI's loop until the system asks
-// the program to end (Ctrl+C, SIGTERM, the console closing), then stops
-// everything in its fixed order and writes the rows still waiting into an
-// activity file, so the next start uploads them.
+// creates the UI and the daemon, runs the UI's loop until the user quits
+// or the system asks the program to end (the session ending, Ctrl+C,
+// SIGTERM, the console closing), then stops everything in its fixed order
+// and writes the rows still waiting into an activity file, so the next
+// start uploads them.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,7 +22,7 @@
 #include "WLCore/wl_time.h"
 #include "WLCore/windows_system.h"
 #include "WLCore/wl_utf8.h"
-#include "desktop/headless_ui.h"
+#include "desktop/shell/windows_ui.h"
 #include "desktop/ui/launch_uri_mailbox.h"
 #include "desktop/tracking_view.h"
 #include "network/api.h"
@@ -32,6 +33,7 @@
 #include "ui_core/ui.h"
 #include "platform/console.h"
 #include "platform/library_search.h"
+#include "platform/process_start.h"
 #include "platform/stop_requests.h"
 #include "platform/version.h"
 
@@ -111,10 +113,11 @@ int run(int argc, const char* const* argv) {
     log_always(std::string("***** Attempting to start Wendlow v") + wl::client_version + "*****");
 
     const network_for_process network;
-    // Without a windowed shell the UI is the headless UI, which runs the UI
-    // tick and prints what a user would see to the terminal. A launch URI
-    // may make it (a sign-in by token shows its notices).
-    wl::ui::set_factory([] { return std::make_unique<wl::headless_ui>(); });
+    // The UI is the windowed shell on every platform: over Win32 on Windows,
+    // over the stand-ins elsewhere, which print what a user would see. A
+    // launch URI may make it (a sign-in by token shows its notices); its
+    // windows are made by ui::instance below.
+    wl::ui::set_factory([] { return std::make_unique<wl::windows_ui>(); });
     if (wl::forward_launch_uri(argc, argv)) return exit_with(0);
     if (wl::another_instance_running()) {
         log_always("Wendlow is already running, exiting.");
@@ -136,7 +139,7 @@ int run(int argc, const char* const* argv) {
     console.write_line("Debug log: " + wl::debug_log_path());
     wl::create_launch_uri_mailbox();
 
-    wl::headless_ui& ui = static_cast<wl::headless_ui&>(wl::desktop_ui::instance());
+    wl::windows_ui& ui = static_cast<wl::windows_ui&>(wl::desktop_ui::instance());
     log_always("  Gui Started");
 
     std::shared_ptr<wl::windows_daemon> daemon = wl::windows_daemon::instance();
@@ -145,8 +148,8 @@ int run(int argc, const char* const* argv) {
     settings.set_daemon_start_time(wl::current_time());
     ui.attach_daemon(daemon);
 
-    // After every tick the terminal shows what is tracked. The loop ends
-    // when the system asks the program to stop.
+    // After every tick the console shows what is tracked. The loop ends at
+    // Quit, at the session's end or when the system asks the program to stop.
     wl::tracking_view view(settings, daemon->activities());
     ui.show_after_each_tick([&view] { view.refresh(); });
     const int exit_code = ui.run();
@@ -178,6 +181,8 @@ int guarded_run(int argc, const char* const* argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& error) {
+        // A windowed program has no console to show this on: the log keeps it.
+        wl::debug_log::write(std::string("[main] Caught std::exception: ") + error.what(), wl::log_mask::always);
         std::fprintf(stderr, "Wendlow: %s\n", error.what());
         return 1;
     }
@@ -188,6 +193,7 @@ int guarded_run(int argc, const char* const* argv) {
 #ifdef _WIN32
 int wmain(int argc, wchar_t** wide_argv) {
     wl::platform::load_libraries_from_system_folder_only();
+    wl::platform::prepare_windowed_process();
     // The arguments as UTF-8, as the rest of the program reads text.
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) arguments.push_back(wl::to_str(reinterpret_cast<const wl::wide_char*>(wide_argv[i])));

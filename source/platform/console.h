@@ -1,7 +1,8 @@
 #pragma once
 // The program's standard output as a line printer: whether it is a terminal
-// (colour codes only then) and one line at a time, flushed at once. Tests
-// install a fake through the service's slot to read the lines back.
+// that shows colour codes as colour, and one line at a time, flushed at
+// once. Tests install a fake through the service's slot to read the lines
+// back.
 
 #include <string>
 
@@ -13,7 +14,8 @@ namespace platform {
 class console_service {
 public:
     virtual ~console_service() = default;
-    // True when standard output is a terminal.
+    // True when standard output is a terminal that turns colour codes into
+    // colour (on Windows: a console with virtual-terminal processing on).
     virtual bool is_terminal() = 0;
     // Writes the text and a line feed to standard output and flushes it.
     virtual void write_line(const std::string& text) = 0;

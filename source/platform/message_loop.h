@@ -133,6 +133,14 @@ public:
     // timer.
     virtual void wait_for_input(std::chrono::milliseconds input_bound, steady_time work_due) = 0;
 
+    // UI thread. Answers the messages that other threads and programs have
+    // sent (not posted) to the thread's windows and are waiting on, taking
+    // nothing off the queue: for a UI thread that has to wait for something
+    // else, so that a thread of its own asking one of its windows (a window
+    // text) or another program's broadcast never waits on it. The Linux
+    // stand-in has no sent messages: nothing to do.
+    virtual void answer_sent_messages() {}
+
     // UI thread. Asks the loop to end: take_message gives a quit message
     // with this code once the messages posted before it are taken.
     virtual void post_quit(int code) = 0;

@@ -121,7 +121,9 @@ public:
     virtual bool show_popup_menu(native_window owner, const menu& items, point at) = 0;
 
     // The taskbar-list object (in-process, initialised); none when the
-    // system cannot make it (no taskbar, COM not initialised on this thread).
+    // system cannot make it (no taskbar). Windows enters the calling thread
+    // into a single-threaded COM apartment for the thread's life: call it
+    // only on a thread that pumps messages (the UI thread).
     virtual std::unique_ptr<taskbar_progress> create_taskbar_progress() = 0;
 };
 

@@ -29,6 +29,13 @@ installer_signer_pin installer_signer_pin_of_build() {
     return pin;
 }
 
+installer_signer_pin runtime_installer_signer_pin_of_build() {
+    installer_signer_pin pin;
+    pin.subject = build_pin::runtime_subject;
+    pin.issuer = build_pin::runtime_issuer;
+    return pin;
+}
+
 #if defined(WENDLOW_TEST_SEAMS)
 namespace tests {
 void set_installer_signer_pin(const installer_signer_pin& pin) {

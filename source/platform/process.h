@@ -48,6 +48,9 @@ struct installer_signer_pin {
 // The pin of this build (the build settings WENDLOW_INSTALLER_SIGNER_KEY_SHA256,
 // WENDLOW_INSTALLER_SIGNER_SUBJECT and WENDLOW_INSTALLER_SIGNER_ISSUER).
 installer_signer_pin installer_signer_pin_of_build();
+// The pin of the WebView2 runtime's installer (the build settings
+// WENDLOW_RUNTIME_INSTALLER_SIGNER_SUBJECT and _ISSUER).
+installer_signer_pin runtime_installer_signer_pin_of_build();
 
 #if defined(WENDLOW_TEST_SEAMS)
 namespace tests {
@@ -90,10 +93,9 @@ public:
 
     // Starts an installer as start_installer does, but without a console
     // window, and waits without a time limit until it ends (call it from a
-    // thread of its own). Its signature is checked the same way, but its
-    // signer by the display name `expected_signer` alone: this is for a
-    // third party's installer shipped beside the program (the WebView2
-    // runtime's), whose signer renews its certificates and authorities.
+    // thread of its own). Its signature is checked the same way, its signer
+    // against runtime_installer_signer_pin_of_build: this is for a third
+    // party's installer shipped beside the program (the WebView2 runtime's).
     virtual installer_run run_installer(const wide_string& installer, const wide_string& command_line,
                                         const std::string& expected_signer) = 0;
 };

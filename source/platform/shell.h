@@ -9,7 +9,7 @@
 // (winmm, loaded from the system folder). On Linux a headless stand-in
 // prints what a user would see (the address, the folder, the box and its
 // answer, the sound) and keeps the clipboard's text; a confirm box is
-// answered by WENDLOW_CONFIRM_ANSWER ("cancel", else OK).
+// answered by WENDLOW_CONFIRM_ANSWER ("ok", else Cancel).
 
 #include <cstdint>
 #include <optional>

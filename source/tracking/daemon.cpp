@@ -1,5 +1,6 @@
 #include "tracking/daemon.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 #include "WLCore/debug_log.h"
 #include "WLCore/strings.h"
 #include "network/process_setup.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/threads.h"
 #include "tracking/activities_manager.h"
@@ -101,36 +103,73 @@ void daemon::start() {
     debug_log::write("  Puller Started", log_mask::scan);
 }
 
-void daemon::stop() {
-    if (stopped_) return;
+void daemon::stop() { stop_saving_first(stop_limit); }
+
+std::size_t daemon::stop_saving_first(std::chrono::milliseconds limit) {
+    std::lock_guard<std::mutex> once(stop_mutex_);
+    if (stopped_) return 0;
     stopped_ = true;
     platform::current_console().write_line("Stopping: the scanning, pushing and pulling threads end");
     running.store(0);
-    worker_slot* const order[] = {&pulling_slot, &pushing_slot, &scanning_slot};
-    const char* const names[] = {"pulling", "pushing", "scanning"};
-    for (worker_slot* slot : order) slot->stop();
-    bool scanning_joined = true;
-    for (int index = 0; index < 3; ++index) {
-        if (order[index]->join_within(stop_limit)) continue;
-        debug_log::write(std::string("[daemon::stop] The ") + names[index] + " thread did not end within " +
-                             std::to_string(stop_limit.count()) + " ms; leaving it behind",
+    platform::clock_service& clock = platform::current_clock();
+    const auto deadline = clock.steady_now() + limit;
+    const auto left = [&] {
+        const auto now = clock.steady_now();
+        return now < deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)
+                              : std::chrono::milliseconds(0);
+    };
+    const auto joined = [&](worker_slot& slot, const char* name) {
+        if (answer_while_stopping_) {
+            constexpr std::chrono::milliseconds slice{10};
+            while (slot.running() && left().count() > 0) {
+                try {
+                    answer_while_stopping_();
+                } catch (...) {
+                    debug_log::write(caught_text("[daemon::stop]"), log_mask::error);
+                }
+                slot.wait_until_ended(std::min(slice, left()));
+            }
+        }
+        if (slot.join_within(left())) return true;
+        debug_log::write(std::string("[daemon::stop] The ") + name + " thread did not end within " +
+                             std::to_string(limit.count()) + " ms; leaving it behind",
                          log_mask::error);
         left_behind_.store(true);
-        if (order[index] == &scanning_slot) scanning_joined = false;
+        return false;
+    };
+
+    // The scanner first: nothing it does waits on the network.
+    scanning_slot.stop();
+    if (joined(scanning_slot, "scanning") && scanner_) {
+        try {
+            scanner_->complete_open_record();
+        } catch (...) {
+            debug_log::write(caught_text("[daemon::stop]"), log_mask::error);
+        }
+        scanner_.reset();
     }
-    if (!scanning_joined || !scanner_) return;
+    std::size_t rows = 0;
     try {
-        scanner_->complete_open_record();
+        rows = logger::write_current_log_to_disk(*activities_);
     } catch (...) {
+        // The rows stay waiting; the write at exit tries again.
         debug_log::write(caught_text("[daemon::stop]"), log_mask::error);
     }
-    scanner_.reset();
+    rows_written_at_stop_ += rows;
+
+    pulling_slot.stop();
+    pushing_slot.stop();
+    joined(pulling_slot, "pulling");
+    joined(pushing_slot, "pushing");
+    return rows;
 }
 
 void daemon::write_pending_rows_at_exit() {
     platform::console_service& console = platform::current_console();
+    const std::size_t saved = rows_written_at_stop_;
+    rows_written_at_stop_ = 0;
     try {
-        const std::size_t rows = logger::write_current_log_to_disk(*activities_);
+        const std::size_t rows = saved + logger::write_current_log_to_disk(*activities_);
         const std::size_t kept = activities_->pending_rows();
         if (kept > 0) {
             console.write_line("Stopped: " + std::to_string(kept) + " row" + (kept == 1 ? "" : "s") +

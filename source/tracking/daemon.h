@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "WLCore/noncopyable.h"
@@ -94,18 +95,32 @@ public:
     // Gives back the extension server's start that start() took, if it took
     // one. The program entry calls it after stop().
     void stop_extension_server();
-    // The last write at exit, after stop(): the rows still waiting (the
-    // open record's among them) go into an activity file for the next
-    // upload, and the console says how many. Never throws.
+    // The last write at exit, after stop(): the rows still waiting go into
+    // an activity file for the next upload, and the console says how many
+    // the stop and this write wrote. Never throws.
     void write_pending_rows_at_exit();
 
-    // The shut-down of the threads, in order: clear `running`; stop the
-    // pulling, pushing and scanning slots; join them in the same order,
-    // waiting at most stop_limit for each (a thread still stuck then, say in
-    // a web call, is logged and left behind); complete the scanner's open
-    // record and release the scanner (unless its thread was left behind).
-    // Safe to call more than once.
+    // The end of a run with nothing lost, whatever ends it (the session
+    // ending, the console closing, Quit, Ctrl+C): clear `running`; stop the
+    // scanning thread and wait for it; complete its open record and release
+    // the scanner; write every waiting row into an activity file; only then
+    // stop the pulling and pushing threads and wait for them in what is left
+    // of `limit`. So a pass inside a web call (up to its 10 s time-outs)
+    // never stands between the stop and the write. A thread still running
+    // at the limit is logged and left behind (a scanning thread left behind
+    // keeps its scanner and its open record). Gives the rows it wrote; the
+    // console is told them with the rest at exit (write_pending_rows_at_exit).
+    // Only the first call does anything; calls from two threads at once are
+    // taken one after the other. Never throws.
+    std::size_t stop_saving_first(std::chrono::milliseconds limit);
+    // stop_saving_first(stop_limit).
     void stop();
+    // What the stop runs every few milliseconds while it waits for a
+    // thread, on the stopping thread: a UI thread's shell answers the
+    // messages sent to its windows there, so that a worker asking one of
+    // them (the scanner reading the text of the window in front) never
+    // waits on the stop that waits on it. Set before the stop.
+    void answer_while_stopping(std::function<void()> answer) { answer_while_stopping_ = std::move(answer); }
     // True when stop() had to leave a thread behind. Such a thread still
     // uses the daemon and its parts: the program then ends without
     // destroying them.
@@ -126,7 +141,7 @@ public:
     // scanning thread when it gives up.
     std::atomic<std::int32_t> running{1};
 
-    // The longest stop() waits for each thread. A web call is over within
+    // The longest stop() waits for the threads. A web call is over within
     // its time-outs (10 s), so a thread normally ends far sooner.
     std::chrono::milliseconds stop_limit{std::chrono::seconds(20)};
 
@@ -158,7 +173,11 @@ private:
     std::function<void()> stop_extension_server_;
     bool extension_server_held_ = false;
     std::atomic<bool> left_behind_{false};
+    std::function<void()> answer_while_stopping_;
+    std::mutex stop_mutex_;
     bool stopped_ = false;
+    // Rows the stop wrote, for the console line at exit.
+    std::size_t rows_written_at_stop_ = 0;
 };
 
 // The one daemon of the process.

@@ -61,6 +61,17 @@ void worker_slot::stop() {
 
 void worker_slot::wake() { signal_.wake(); }
 
+bool worker_slot::wait_until_ended(std::chrono::milliseconds limit) {
+    platform::clock_service& clock = platform::current_clock();
+    const auto deadline = clock.steady_now() + limit;
+    std::unique_lock<std::mutex> guard(finished_mutex_);
+    while (running_.load()) {
+        if (clock.steady_now() >= deadline) return false;
+        clock.block_until(finished_, guard, deadline);
+    }
+    return true;
+}
+
 bool worker_slot::join_within(std::chrono::milliseconds limit) {
     if (!thread_.joinable()) return true;
     {

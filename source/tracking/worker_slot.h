@@ -44,6 +44,10 @@ public:
     // program's steady clock, then joins it: true. False when the body is still running at
     // the limit; the thread is left running then and the slot forgets it.
     bool join_within(std::chrono::milliseconds limit);
+    // Waits until the thread's body has returned, at most `limit` on the
+    // program's steady clock; true when it has. The thread is neither
+    // joined nor forgotten (join_within does that).
+    bool wait_until_ended(std::chrono::milliseconds limit);
     bool running() const { return running_.load(); }
     bool started() const { return thread_.joinable(); }
 

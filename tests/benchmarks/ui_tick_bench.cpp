@@ -1,6 +1,6 @@
 // The program of scripts/bench-ui-tick.sh: the UI tick (desktop_ui's
-// event_handler) of the headless UI, over the fake clock, idle time and
-// console, counted only inside the ticks (callgrind starts and stops
+// event_handler) of the windowed shell, over the fake desktop, clock, idle
+// time and console, counted only inside the ticks (callgrind starts and stops
 // counting around each call). The settings are the program's defaults,
 // signed in, with the debug log at its default level.
 //
@@ -25,12 +25,14 @@
 #include <string>
 
 #include "WLCore/config.h"
-#include "desktop/headless_ui.h"
+#include "desktop/shell/windows_ui.h"
 #include "support/config_guard.h"
 #include "support/fake_sign_in.h"
 #include "support/fakes/fake_clock.h"
 #include "support/fakes/fake_console.h"
+#include "support/fakes/fake_desktop.h"
 #include "support/fakes/fake_idle.h"
+#include "support/fakes/fake_web_view.h"
 #include "support/installed.h"
 #include "support/recording_ui.h"
 #include "support/time_zone_guard.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     tests::installed<tests::fake_clock> clock(1772445600LL * second);
     tests::installed<tests::fake_idle> idle;
     tests::installed<tests::fake_console> console;
+    tests::installed<tests::fake_desktop> desktop;
+    tests::installed<tests::fake_web_view> web_view;
     tests::config_guard guard;
     config& settings = guard.settings();
     settings.set_sign_in_service(std::make_shared<tests::fake_sign_in>());
@@ -90,8 +94,16 @@ int main(int argc, char** argv) {
     }
 
     {
-        tests::installed_ui<headless_ui> ui;
+        tests::installed_ui<windows_ui> ui;
         ui.InitInstance();
+        // The browser control comes up and the page loads, as the loop's
+        // first passes bring about: the ticks measured are a ready UI's.
+        web_view.dispatch_pending();
+        desktop.pump();
+        if (!ui.is_initialized()) {
+            std::fprintf(stderr, "the UI did not become ready\n");
+            return 1;
+        }
         if (mode == "page") {
             ui.set_page_ready(true);
             ui.show_assistant_window();

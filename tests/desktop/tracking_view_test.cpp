@@ -1,5 +1,6 @@
-// What the program without a desktop shell prints of its main job: a line
-// per change of the window in front, and the rows waiting for upload.
+// What the program prints of its main job on its console: a line per change
+// of the window in front, of the rows waiting for upload and of the status
+// line, with outside text unable to steer the terminal.
 
 #include "desktop/tracking_view.h"
 
@@ -52,6 +53,40 @@ TEST(TrackingViewTest, PrintsEachChangeOnceAndNothingWhileNothingChanges) {
         "Recorded: 1 row waiting for the next upload",
         "Recorded: 2 rows waiting for the next upload",
         "Written: the waiting rows went into an activity file for upload",
+    };
+    EXPECT_EQ(console.lines(), expected);
+}
+
+// The status line where its text or its error flag changes, once each; red
+// only on a terminal. Titles and status texts come from elsewhere: their
+// control characters (an escape, a C1 control) print as blanks.
+TEST(TrackingViewTest, PrintsTheStatusLineWhereItChangesAndNoControlCharacterFromOutside) {
+    installed<fake_console> console;
+    config_guard guard;
+    activities_manager activities;
+    tracking_view view(guard.settings(), activities);
+    config& settings = guard.settings();
+
+    view.refresh();  // the empty status of a fresh start prints nothing
+    settings.set_status("No connection to the service", true);
+    view.refresh();
+    view.refresh();
+    settings.set_status("No connection to the service", false);
+    view.refresh();
+    settings.set_current_process_name("shell");
+    settings.set_current_window_title("\x1b]0;owned\x07 title \xc2\x9b" "2J");
+    settings.set_status("Server says \x1b[31mhi", false);
+    view.refresh();
+    console.set_terminal(true);
+    settings.set_status("Upload failed", true);
+    view.refresh();
+
+    const std::vector<std::string> expected = {
+        "Status: No connection to the service",
+        "Status: No connection to the service",
+        "Tracking: shell |  ]0;owned  title  2J",
+        "Status: Server says  [31mhi",
+        "\x1b[1;31mStatus:\x1b[0m Upload failed",
     };
     EXPECT_EQ(console.lines(), expected);
 }

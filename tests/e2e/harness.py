@@ -54,7 +54,8 @@ class Run:
         self.processes = []
 
     def start(self, arguments, **options):
-        process = subprocess.Popen(arguments, stdin=subprocess.DEVNULL, **options)
+        options.setdefault("stdin", subprocess.DEVNULL)
+        process = subprocess.Popen(arguments, **options)
         self.processes.append(process)
         return process
 

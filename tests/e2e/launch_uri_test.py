@@ -2,10 +2,13 @@
 """End-to-end test of one client per session and its "wendlow://" links, in
 real processes of the real executable against the mock service:
 
-    launch_uri_test.py WENDLOW MOCK_SERVICE [--wine WINE_RUN]
+    launch_uri_test.py WENDLOW MOCK_SERVICE [--wine WINE_RUN --helper CLIENT_HELPER]
 
 With --wine the executable is the Windows build, run under wine through
-scripts/wine-run.sh (the test run's X server and wine server). It checks:
+scripts/wine-run.sh (the test run's X server and wine server), and
+CLIENT_HELPER answers its message box as a user would. What the program
+shows is read from its debug log (the exe may have no console) and, for the
+Linux build, from the lines its stand-ins print. It checks:
   - a first start with a sign-in link signs in with its token before it
     starts, then runs as the one instance;
   - a second start with a link hands it over and ends with exit code 0,
@@ -13,9 +16,9 @@ scripts/wine-run.sh (the test run's X server and wine server). It checks:
     second and shows what it asked for (its printed lines);
   - a second start without a link logs "Wendlow is already running,
     exiting." and ends with 0;
-  - a second sign-in link while signed in is asked about, and the headless
-    UI's refusal leaves the account as it was: no second sign-in;
-  - the first then stops in order (SIGTERM; under wine SIGINT, its Ctrl+C);
+  - a second sign-in link while signed in is asked about, and the user's
+    Cancel leaves the account as it was: no second sign-in;
+  - the first then stops in order (SIGTERM; under wine the tray menu's Quit);
   - no token reaches the debug log or the terminal in the clear.
 """
 
@@ -38,7 +41,10 @@ def main():
     parser.add_argument("wendlow")
     parser.add_argument("mock_service")
     parser.add_argument("--wine", help="scripts/wine-run.sh, to run the Windows build")
+    parser.add_argument("--helper", help="the Windows build's client_helper, which answers its message box")
     args = parser.parse_args()
+    if args.wine and not args.helper:
+        parser.error("--wine needs --helper")
     no_proxies()
     # wine needs its X server (the test run's); the Linux build tracks
     # nothing here and needs none.
@@ -48,6 +54,9 @@ def main():
     try:
         ports = run.start_mock(args.mock_service)
         client = Client(run, args.wendlow, ports, {"debug_log_level": 0x42}, wine_run=args.wine)
+        # The Linux stand-in's confirm box answers Cancel when nobody said
+        # otherwise; under wine the helper presses the real box's button.
+        client.environment.pop("WENDLOW_CONFIRM_ANSWER", None)
 
         def activations():
             requests = control(ports, "/requests")["requests"]
@@ -90,7 +99,10 @@ def main():
                  lambda: "Wendlow received URI message: wendlow://assistant/focus" in client.log(), 10 * slow, 0.02)
         read_after = time.monotonic() - handed_over
         wait_for("the first instance to open its focus-session window",
-                 lambda: shown("Assistant: focus-session window opened"), 10 * slow, 0.02)
+                 lambda: "send_javascript_to_assistant_webview: WLX.client.openFocusSessionWindow();" in client.log(),
+                 10 * slow, 0.02)
+        if not args.wine and not shown("Window shown: Wendlow Assistant"):
+            fail("the stand-in did not show the Assistant for the focus link:\n" + read(first_output).decode())
         shown_after = time.monotonic() - handed_over
 
         if "Wendlow is already running, exiting." in client.log():
@@ -103,16 +115,33 @@ def main():
 
         # ---- a second sign-in link while signed in ----
         second_start(["wendlow://activate?token=%s" % SECOND_TOKEN], "with a second sign-in link")
-        wait_for("the first instance to ask before it switches accounts",
-                 lambda: any(line.startswith("Question: Wendlow: This computer is already signed in")
-                             for line in read(first_output).decode("utf-8", "replace").splitlines()), 10 * slow, 0.02)
-        if "sign-in with the link's token declined" not in client.log():
-            fail("the refused switch of account was not logged")
+        question = "This computer is already signed in to Wendlow."
+        if args.wine:
+            answer = subprocess.run([args.wine, args.helper, "answer", "Wendlow", "cancel"], env=client.environment,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                    timeout=120)
+            said = answer.stdout.decode("utf-8", "replace")
+            if answer.returncode != 0 or ("box: " + question) not in said:
+                fail("no box asked before the switch of accounts: %s" % said)
+        else:
+            wait_for("the first instance to ask before it switches accounts",
+                     lambda: any(line.startswith("Confirm box: Wendlow: " + question) and line.endswith("[Cancel]")
+                                 for line in read(first_output).decode("utf-8", "replace").splitlines()),
+                     10 * slow, 0.02)
+        wait_for("the refused switch of account in the log",
+                 lambda: "sign-in with the link's token declined" in client.log(), 10 * slow, 0.02)
         if [a.get("token") for a in activations()] != [FIRST_TOKEN]:
             fail("a second sign-in reached the service although the user refused it: %s" % activations())
 
-        # ---- the first instance stops (wine hands SIGINT to it as Ctrl+C) ----
-        first.send_signal(signal.SIGINT if args.wine else signal.SIGTERM)
+        # ---- the first instance stops: SIGTERM, or under wine the tray menu's Quit ----
+        if args.wine:
+            quit_posted = subprocess.run([args.wine, args.helper, "command", "40002"], env=client.environment,
+                                         input=b"go\n", stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                         timeout=120)
+            if quit_posted.returncode != 0:
+                fail("the tray menu's Quit could not be posted: %s" % quit_posted.stdout.decode("utf-8", "replace"))
+        else:
+            first.send_signal(signal.SIGTERM)
         try:
             code = first.wait(30 * slow)
         except subprocess.TimeoutExpired:

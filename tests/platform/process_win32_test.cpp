@@ -225,6 +225,37 @@ TEST(InstallerStartWin32Test, AThirdPartysInstallerIsCheckedByItsSignersNameAndW
     EXPECT_EQ(run.start.reason, "the installer is signed by \"Microsoft Corporation Ltd\", not by \"Microsoft Corporation\"");
 }
 
+TEST(InstallerStartWin32Test, TheRuntimeInstallerNeedsMicrosoftsSubjectAndIssuerNotOnlyItsName) {
+    const installer_signer_pin pin = runtime_installer_signer_pin_of_build();
+    ASSERT_TRUE(pin.usable());
+    const win32::signer_wanted microsoft{"Microsoft Corporation", &pin};
+    const auto signed_by = [](const std::string& subject, const std::string& issuer) {
+        scripted_installer_calls calls;
+        calls.check.signer.display_name = "Microsoft Corporation";
+        calls.check.signer.subject = subject;
+        calls.check.signer.subject_reversed = subject;
+        calls.check.signer.issuer = issuer;
+        calls.check.signer.issuer_reversed = issuer;
+        return calls;
+    };
+    scripted_installer_calls real = signed_by(pin.subject, pin.issuer);
+    installer_run run = win32::start_installer_with(real, installer, command_line, microsoft, true);
+    EXPECT_EQ(run.start.result, installer_start::outcome::started);
+    EXPECT_EQ(real.steps, (std::vector<std::string>{"hold", "verify", "run (held)", "release"}));
+
+    // Any trusted authority may issue a certificate in Microsoft's name.
+    scripted_installer_calls other_issuer = signed_by(pin.subject, "CN=Some Trusted CA, O=Some CA, C=US");
+    run = win32::start_installer_with(other_issuer, installer, command_line, microsoft, true);
+    EXPECT_EQ(run.start.result, installer_start::outcome::refused);
+    EXPECT_NE(run.start.reason.find("its certificate was issued by \"CN=Some Trusted CA"), std::string::npos)
+        << run.start.reason;
+    EXPECT_EQ(other_issuer.steps, (std::vector<std::string>{"hold", "verify", "release"}));
+
+    scripted_installer_calls other_subject = signed_by("CN=Microsoft Corporation, O=Someone Else", pin.issuer);
+    run = win32::start_installer_with(other_subject, installer, command_line, microsoft, true);
+    EXPECT_EQ(run.start.result, installer_start::outcome::refused);
+}
+
 TEST(InstallerStartWin32Test, TheArgumentsAreWhatFollowsTheProgram) {
     EXPECT_EQ(win32::arguments_of(command_line), u"/CURRENTUSER /VERYSILENT /LOG=\"C:\\l.log\"");
     EXPECT_EQ(win32::arguments_of(u"\"C:\\a b\\i.exe\""), u"");

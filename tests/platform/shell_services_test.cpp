@@ -110,11 +110,10 @@ TEST(ShellServicesTest, LinuxStandInTellsTheUserAndAnswersConfirmBoxesByItsSetti
     EXPECT_TRUE(shell.open_address("https://app.wendlow.example/").opened());
     EXPECT_TRUE(shell.open_address("calc.exe").refused);
     shell.show_message_box("Debug log was successfully received by the server.", "");
-    unsetenv("WENDLOW_CONFIRM_ANSWER");
+    setenv("WENDLOW_CONFIRM_ANSWER", "ok", 1);
     EXPECT_TRUE(shell.show_confirm_box("There is an update of Wendlow available.", "Wendlow Update Check"));
-    setenv("WENDLOW_CONFIRM_ANSWER", "cancel", 1);
-    EXPECT_FALSE(shell.show_confirm_box("There is an update of Wendlow available.", "Wendlow Update Check"));
     unsetenv("WENDLOW_CONFIRM_ANSWER");
+    EXPECT_FALSE(shell.show_confirm_box("There is an update of Wendlow available.", "Wendlow Update Check"));
     EXPECT_TRUE(shell.set_clipboard_text("support \xC3\xA9"));
     EXPECT_EQ(shell.clipboard_text(), std::optional<std::string>("support \xC3\xA9"));
     EXPECT_TRUE(shell.play_sound_file("/opt/wendlow/wlx/assets/Alert.wav"));

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "WLCore/config.h"
+#include "WLCore/filesystem.h"
+#include "WLCore/folders.h"
 #include "WLCore/strings.h"
 #include "WLCore/wl_time.h"
 #include "support/config_guard.h"
@@ -112,6 +114,31 @@ struct scripted_pass {
 };
 
 void throw_runtime_error() { throw std::runtime_error("the pass broke"); }
+
+// A pass that blocks until the test lets it go, as one inside a web call does.
+class stuck_pass {
+public:
+    std::function<void()> pass() {
+        return [this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return released_; });
+        };
+    }
+    // Lets it go and waits (bounded) until the slot's thread has ended.
+    void release(worker_slot& slot) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        for (int spin = 0; spin < 20000000 && slot.running(); ++spin) std::this_thread::yield();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+};
 
 class recording_scan : public scan_work {
 public:
@@ -482,19 +509,21 @@ TEST_F(DaemonTest, ElevenFailedPullCyclesEndThePullingThreadOnly) {
 
 // ---- start and stop ----
 
-TEST_F(DaemonTest, StopDuringLongWaitsEndsEveryThreadAndCompletesTheOpenRecordLast) {
-    std::atomic<bool> threads_ended_first{false};
+TEST_F(DaemonTest, StopEndsTheScannerFirstAndCompletesItsRecordWhileTheOtherThreadsStillRun) {
+    std::atomic<bool> scanner_ended_first{false};
     daemon* made = nullptr;
     make([&] {
-        threads_ended_first = !made->pulling_slot.running() && !made->pushing_slot.running() &&
-                              !made->scanning_slot.running();
+        scanner_ended_first = !made->scanning_slot.running() && made->pulling_slot.running() &&
+                              made->pushing_slot.running();
     });
     made = under_test.get();
     made->start();
     ASSERT_TRUE(events.await("scan"));
     ASSERT_TRUE(clock.await_waiting(3));
     made->stop();
-    EXPECT_TRUE(threads_ended_first.load());
+    EXPECT_TRUE(scanner_ended_first.load());
+    EXPECT_FALSE(made->pulling_slot.running());
+    EXPECT_FALSE(made->pushing_slot.running());
     EXPECT_EQ(events.count("complete_open_record"), 1u);
     EXPECT_EQ(made->scanner(), nullptr);
     EXPECT_EQ(made->running.load(), 0);
@@ -540,13 +569,8 @@ TEST_F(DaemonTest, StopDuringLongWaitsEndsEveryThreadAndCompletesTheOpenRecordLa
 TEST_F(DaemonTest, AThreadStuckInAPassIsLeftBehindAfterTheLimitAndTheStopGoesOn) {
     settings().set_push_initial_interval(0);
     settings().set_scan_interval(3600 * second);
-    std::mutex stuck_mutex;
-    std::condition_variable stuck_changed;
-    bool released = false;
-    pushes.otherwise = [&] {
-        std::unique_lock<std::mutex> lock(stuck_mutex);
-        stuck_changed.wait(lock, [&] { return released; });
-    };
+    stuck_pass stuck;
+    pushes.otherwise = stuck.pass();
     make();
     under_test->stop_limit = std::chrono::seconds(20);
     under_test->start();
@@ -577,13 +601,78 @@ TEST_F(DaemonTest, AThreadStuckInAPassIsLeftBehindAfterTheLimitAndTheStopGoesOn)
     EXPECT_NE(guard.log_text().find(":2:[daemon::stop] The pushing thread did not end within 20000 ms; leaving it behind\n"),
               std::string::npos);
     // Let the stuck pass end before the daemon goes.
-    {
-        std::lock_guard<std::mutex> lock(stuck_mutex);
-        released = true;
-    }
-    stuck_changed.notify_all();
-    for (int spin = 0; spin < 20000000 && under_test->pushing_slot.running(); ++spin) std::this_thread::yield();
+    stuck.release(under_test->pushing_slot);
     EXPECT_FALSE(under_test->pushing_slot.running());
+}
+
+TEST_F(DaemonTest, WhileTheStopWaitsForAThreadItKeepsAnsweringForTheStoppingThread) {
+    settings().set_push_initial_interval(0);
+    settings().set_scan_interval(3600 * second);
+    stuck_pass stuck;
+    pushes.otherwise = stuck.pass();
+    make();
+    std::atomic<int> answered_for_stuck{0};
+    daemon* made = under_test.get();
+    under_test->answer_while_stopping([&] {
+        if (!made->pulling_slot.running() && made->pushing_slot.running()) ++answered_for_stuck;
+    });
+    under_test->start();
+    settle("shove", 1, 2);
+    std::atomic<bool> returned{false};
+    std::thread stopper([&] {
+        under_test->stop_saving_first(std::chrono::milliseconds(100));
+        returned = true;
+    });
+    // The clock stands still: the stuck pass ends only once the stop has
+    // answered while it waited for it (as a window's text is answered).
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (answered_for_stuck.load() == 0 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    EXPECT_GE(answered_for_stuck.load(), 1) << "it answered while it waited for the stuck thread";
+    stuck.release(made->pushing_slot);
+    stopper.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_FALSE(made->left_threads_behind()) << "the pass ended within the stop's limit";
+}
+
+TEST_F(DaemonTest, APushPassStuckInAWebCallDoesNotKeepTheRowsOfTheStopFromTheDisk) {
+    settings().set_push_initial_interval(0);
+    settings().set_scan_interval(3600 * second);
+    stuck_pass stuck;
+    pushes.otherwise = stuck.pass();
+    daemon* made = nullptr;
+    make([&] { logger::log(made->activities(), "open,1.0,,t,,2026-03-02 12:00:00,2026-03-02 12:00:09,,,,,\r\n"); });
+    made = under_test.get();
+    made->start();
+    settle("shove", 1, 2);  // the pass is stuck; the scanner and the puller sleep
+    logger::log(made->activities(), "done,1.0,,t,,2026-03-02 11:59:00,2026-03-02 12:00:00,,,,,\r\n");
+
+    std::atomic<std::size_t> written{0};
+    std::atomic<bool> returned{false};
+    std::thread stopper([&] {
+        written = made->stop_saving_first(std::chrono::milliseconds(2000));
+        returned = true;
+    });
+    // The rows reach the disk while the pass still holds the pushing thread.
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    std::vector<std::string> files;
+    while (files.empty() && std::chrono::steady_clock::now() < give_up) {
+        if (filesystem::file_exists(activities_folder())) files = filesystem::list_directory(activities_folder());
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(files.size(), 1u) << "no activity file while the push pass was stuck";
+    EXPECT_TRUE(made->pushing_slot.running());
+    EXPECT_FALSE(returned.load()) << "the stop waits for the stuck thread up to its limit";
+    // Then the 2 s run out on the clock, and the stuck thread is left behind.
+    while (!returned.load() && std::chrono::steady_clock::now() < give_up) {
+        clock.advance_seconds(1);
+        std::this_thread::yield();
+    }
+    stopper.join();
+    EXPECT_EQ(written.load(), 2u);
+    EXPECT_TRUE(made->left_threads_behind());
+    EXPECT_EQ(made->activities().pending_rows(), 0u);
+    stuck.release(made->pushing_slot);
+    EXPECT_FALSE(made->pushing_slot.running());
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ std::string path_in(const std::string& program_folder);
 // Whether a file is there (false also when the folder cannot be read).
 bool present(const std::string& installer);
 
-// The signer its signature must name (a build setting).
+// The signer's name its refusals give (a build setting); who must have
+// signed it is pinned by subject and issuer (platform/process.h).
 std::string signer();
 
 // A double quote, the path (with "\" separators), a double quote, then

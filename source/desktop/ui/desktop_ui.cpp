@@ -68,6 +68,8 @@ void desktop_ui::pull_and_queue_user_global_state() {
     daemon_->puller().pull_and_queue_user_global_state();
 }
 
+void desktop_ui::run_in_background(std::function<void()> job) { worker_.post(std::move(job)); }
+
 bool desktop_ui::finish_background_work(std::chrono::milliseconds limit) {
     // The page's latest request to the service runs on a task of its own,
     // which reaches this object: it ends first (each wait has the limit).

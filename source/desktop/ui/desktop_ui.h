@@ -187,6 +187,12 @@ public:
 protected:
     desktop_ui();
 
+    // For a shell: the daemon attach_daemon gave (none before), and a job
+    // of its own on the background worker, after the ones already queued.
+    // The job must touch no window; it may queue or post.
+    std::shared_ptr<daemon> attached_daemon() const { return daemon_; }
+    void run_in_background(std::function<void()> job);
+
     // The tick's steps, in their order.
     void expire_logging_schedule_override();
     void open_assistant_at_scheduled_downtime();

@@ -3,13 +3,15 @@
 // which prints what a user would see through the console service.
 #include "platform/console.h"
 #include "platform/headless_desktop.h"
+#include "platform/printable_text.h"
 
 namespace wl {
 namespace platform {
 namespace {
 
 headless_desktop& linux_desktop() {
-    static headless_desktop desktop([](const std::string& line) { current_console().write_line(line); });
+    // Balloons and captions carry the service's and other programs' text.
+    static headless_desktop desktop([](const std::string& line) { current_console().write_line(printable_text(line)); });
     return desktop;
 }
 

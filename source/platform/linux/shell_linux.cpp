@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/printable_text.h"
 #include "platform/shell.h"
 
 namespace wl {
@@ -37,8 +38,11 @@ public:
     }
 
     bool show_confirm_box(const std::string& text, const std::string& caption) override {
+        // Nobody can press a button here: what the box asks (switching to
+        // the account of a link any web page can offer) is refused unless the
+        // one who started the program said yes beforehand.
         const char* answer = std::getenv("WENDLOW_CONFIRM_ANSWER");
-        const bool ok = !(answer && std::string(answer) == "cancel");
+        const bool ok = answer && std::string(answer) == "ok";
         current_console().write_line("Confirm box: " + with_caption(text, caption) + (ok ? " [OK]" : " [Cancel]"));
         return ok;
     }
@@ -63,8 +67,9 @@ public:
     }
 
 private:
+    // A box's texts may come from the service.
     static std::string with_caption(const std::string& text, const std::string& caption) {
-        return caption.empty() ? text : caption + ": " + text;
+        return printable_text(caption.empty() ? text : caption + ": " + text);
     }
 
     std::mutex mutex_;

@@ -59,6 +59,13 @@ public:
                                     MWMO_INPUTAVAILABLE);
     }
 
+    void answer_sent_messages() override {
+        // A look at the queue handles the sent messages waiting first; this
+        // one asks for no other kind, so nothing posted is taken or run.
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+
     void post_quit(int code) override { PostQuitMessage(code); }
 
     bool post_message(native_window window, std::uint32_t number, std::uintptr_t wparam,

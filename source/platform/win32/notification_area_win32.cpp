@@ -2,6 +2,7 @@
 // taskbar progress over ITaskbarList3.
 #include <windows.h>
 #include <shellapi.h>
+#include <objbase.h>
 #include <shobjidl.h>
 
 #include <algorithm>
@@ -210,6 +211,11 @@ public:
     }
 
     std::unique_ptr<taskbar_progress> create_taskbar_progress() override {
+        // The object lives in the UI thread's single-threaded apartment,
+        // which stays for the thread's life: that thread pumps messages, so
+        // no other program's broadcast waits on it.
+        thread_local const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (FAILED(apartment) && apartment != RPC_E_CHANGED_MODE) return nullptr;
         ITaskbarList3* list = nullptr;
         if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
                                     reinterpret_cast<void**>(&list))) ||

@@ -377,7 +377,8 @@ public:
 
     installer_run run_installer(const wide_string& installer, const wide_string& command_line,
                                 const std::string& expected_signer) override {
-        return start_installer_with(calls_, installer, command_line, signer_wanted{expected_signer, nullptr}, true);
+        const installer_signer_pin pin = runtime_installer_signer_pin_of_build();
+        return start_installer_with(calls_, installer, command_line, signer_wanted{expected_signer, &pin}, true);
     }
 
 private:

@@ -1,5 +1,5 @@
-// The headless UI's loop reads the launch-URI mailbox once a second as one
-// more due time of its sleep (no polling in between), and the ticks after the
+// The shell's loop reads the launch-URI mailbox once a second as one more
+// due time of its sleep (no polling in between), and the ticks after the
 // read carry out what the link asked for.
 
 #include <gtest/gtest.h>
@@ -9,17 +9,15 @@
 #include <string>
 #include <thread>
 
-#include "desktop/headless_ui.h"
 #include "desktop/ui/launch_uri_mailbox.h"
+#include "shell_fixture.h"
 #include "support/fakes/fake_single_instance.h"
-#include "support/installed.h"
-#include "support/ui_logic_fixture.h"
 
 namespace wl {
 namespace tests {
 namespace {
 
-class LaunchUriLoopTest : public ui_logic_test<headless_ui> {
+class LaunchUriLoopTest : public ShellTest {
 protected:
     LaunchUriLoopTest() {
         wl::tests::forget_single_instance_state();
@@ -27,6 +25,7 @@ protected:
     }
     ~LaunchUriLoopTest() override {
         shell.show_after_each_tick(nullptr);
+        close_launch_uri_mailbox();
         wl::tests::forget_single_instance_state();
     }
 
@@ -40,18 +39,14 @@ protected:
         const auto bytes = instances.mailbox_bytes("WendFile");
         return bytes && (*bytes)[0] != '\0';
     }
-    bool printed(const std::string& line) {
-        for (const std::string& each : console.lines()) {
-            if (each == line) return true;
-        }
-        return false;
-    }
 
     installed<fake_single_instance> instances;
     std::atomic<std::size_t> ticks_run{0};
 };
 
 TEST_F(LaunchUriLoopTest, TheLinkIsReadAtTheNextFullSecondAndCarriedOutByTheTickAfterIt) {
+    sign_in();
+    start();
     create_launch_uri_mailbox();
     std::atomic<int> result{-100};
     std::thread loop([&] { result.store(shell.run()); });
@@ -68,17 +63,23 @@ TEST_F(LaunchUriLoopTest, TheLinkIsReadAtTheNextFullSecondAndCarriedOutByTheTick
     ASSERT_TRUE(ticked_and_sleeping(5));
     EXPECT_FALSE(mailbox_holds_text()) << "the read a second after the first";
     EXPECT_TRUE(logged("Wendlow received URI message: wendlow://assistant/focus"));
-    EXPECT_FALSE(printed("Assistant: focus-session window opened")) << "the event waits for the next tick";
+    EXPECT_FALSE(assistant_visible()) << "the event waits for the next tick";
 
-    // The event's tick shows the Assistant and queues the page's script; the
-    // next one runs it.
-    for (std::size_t tick = 6; tick <= 7; ++tick) {
+    // The event's tick shows the Assistant and queues the page's script,
+    // which a later tick runs (one event per tick, after what the showing
+    // itself told the page).
+    clock.advance(std::chrono::milliseconds(250));
+    ASSERT_TRUE(ticked_and_sleeping(6));
+    EXPECT_TRUE(assistant_visible());
+    const std::string script = "send_javascript_to_assistant_webview: WLX.client.openFocusSessionWindow();";
+    for (std::size_t tick = 7; tick <= 12 && !logged(script); ++tick) {
         clock.advance(std::chrono::milliseconds(250));
         ASSERT_TRUE(ticked_and_sleeping(tick));
     }
-    EXPECT_TRUE(printed("Assistant: focus-session window opened"));
+    EXPECT_TRUE(logged(script));
 
-    shell.quit();
+    desktop.post(assistant(), platform::message_number::null);
+    platform::current_message_loop().post_quit(0);
     loop.join();
     EXPECT_EQ(result.load(), 0);
 }
