@@ -31,6 +31,7 @@ constexpr const char* open_tag = "[windows_ui:ux_open_url]";
 constexpr std::size_t max_queued_addresses = 16;
 constexpr std::chrono::milliseconds input_bound{25};
 constexpr std::uint64_t mailbox_period_ms = static_cast<std::uint64_t>(launch_uri_mailbox_interval.count());
+constexpr std::uint64_t tick_period_ms = static_cast<std::uint64_t>(tick_rhythm::interval.count());
 
 void log_ui(const std::string& text) { debug_log::write(text, log_mask::user_interface); }
 
@@ -112,19 +113,15 @@ int windows_ui::run() {
                 if (after_tick_) after_tick_();
             } catch (...) {
             }
-        }
-        // The browser control's completions and events (a stand-in holds
-        // them until asked; the system's come with the messages above).
-        try {
-            platform::current_web_view().dispatch_pending();
-        } catch (...) {
-        }
-        const std::uint64_t ticks = loop.tick_count();
-        if (!last_mailbox_read || ticks - *last_mailbox_read >= mailbox_period_ms) {
-            last_mailbox_read = ticks;
-            try {
-                read_launch_uri_mailbox_due();
-            } catch (...) {
+            // The mailbox is read on the tick that comes about a second
+            // after the last read, so the loop wakes only for its ticks.
+            const std::uint64_t ticks = loop.tick_count();
+            if (!last_mailbox_read || ticks - *last_mailbox_read >= mailbox_period_ms - tick_period_ms / 2) {
+                last_mailbox_read = ticks;
+                try {
+                    read_launch_uri_mailbox_due();
+                } catch (...) {
+                }
             }
         }
         // A stand-in browser control holds its completions and events for
@@ -133,10 +130,7 @@ int windows_ui::run() {
             platform::current_web_view().dispatch_pending();
         } catch (...) {
         }
-        const std::uint64_t since_read = loop.tick_count() - *last_mailbox_read;
-        const auto mailbox_due =
-            clock.steady_now() + std::chrono::milliseconds(since_read >= mailbox_period_ms ? 0 : mailbox_period_ms - since_read);
-        loop.wait_for_input(input_bound, std::min(rhythm.next_due(), mailbox_due));
+        loop.wait_for_input(input_bound, rhythm.next_due());
     }
 }
 
