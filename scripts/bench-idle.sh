@@ -153,11 +153,19 @@ floor_figures="$(figures "$floor" "$work/floor.perf")"
 uploads=$(( $(ls "$service_folder/uploads" 2>/dev/null | wc -l) - uploads_before ))
 tracked="$(grep -m1 'Tracking:' "$work/client.out" || true)"
 libraries="$(awk '$6 ~ /\.so/ { n = split($6, part, "/"); print part[n] }' "/proc/$client/maps" | sort -u | tr '\n' ' ')"
+# Where the client's PSS and USS lie (kB): the program, each library, the
+# heap, and the other anonymous memory (the threads' stacks, malloc arenas).
+memory_by_mapping="$(awk '
+  /^[0-9a-f]+-[0-9a-f]+ / { name = ($6 == "" ? "anonymous" : $6); if (name ~ /\//) { n = split(name, part, "/"); name = part[n] } next }
+  $1 == "Pss:" { pss[name] += $2 }
+  $1 == "Private_Clean:" || $1 == "Private_Dirty:" { uss[name] += $2 }
+  END { for (name in pss) if (pss[name] >= 64) printf "%s %d %d\n", name, pss[name], uss[name] }' "/proc/$client/smaps" |
+  sort -k2,2nr | head -8 | awk '{ printf "%s %.2f/%.2f MB; ", $1, $2 / 1024, $3 / 1024 }')"
 
 python3 - "$seconds" "$start_time" "$end_time" "$uploads" "$client_figures" "$poller_figures" \
-  "${client_rss[*]}" "${poller_rss[*]}" "$tracked" "$libraries" "$threads" "$floor_figures" <<'PY'
+  "${client_rss[*]}" "${poller_rss[*]}" "$tracked" "$libraries" "$threads" "$floor_figures" "$memory_by_mapping" <<'PY'
 import re, statistics, sys
-seconds, start, end, uploads, client, poller, client_rss, poller_rss, tracked, libraries, threads, floor = sys.argv[1:13]
+seconds, start, end, uploads, client, poller, client_rss, poller_rss, tracked, libraries, threads, floor, memory = sys.argv[1:14]
 elapsed = float(seconds)
 mb = lambda kb: kb / 1024.0
 
@@ -184,6 +192,7 @@ print("  %-30s %9.2f MB %9.2f MB   at most 12 MB %s" % ("resident, peak", c["pea
 print("  %-30s %9.2f MB %9.2f MB" % ("resident, steady (median)", c["steady"], p["steady"]))
 print("  %-30s %9.2f MB %9.2f MB   at most 4 MB %s" % ("proportional (PSS)", c["pss"], p["pss"], mark(c["pss"] <= 4)))
 print("  %-30s %9.2f MB %9.2f MB" % ("its own alone (USS)", c["uss"], p["uss"]))
+print("  the client's PSS/USS by mapping (64 kB and more): %s" % memory.strip().rstrip(";"))
 print("  %-30s %12.1f %12.1f %12.1f   at most 6 %s (4 of them the UI tick's)"
       % ("wake-ups per second", c["wakeups"], p["wakeups"], f["wakeups"], mark(c["wakeups"] <= 6)))
 unwanted = [name for name in libraries.split() if re.search(r"gnutls|p11-kit|ldap|lber|rtmp", name)]
