@@ -30,6 +30,11 @@ void log(const std::string& text, std::uint32_t mask) { debug_log::write(text, m
 platform::dialog_service& dialogs() { return platform::current_dialogs(); }
 
 bool signed_in() { return config::instance().is_authenticated(); }
+// The same answer without a log line: asked after every tick.
+bool holds_sign_in_keys() {
+    const config& settings = config::instance();
+    return !settings.get_account_key().empty() && !settings.get_data_key().empty();
+}
 
 std::string hex_code(std::uint32_t code) {
     char text[16];
@@ -51,7 +56,8 @@ void assistant_window::show_panel(std::int32_t state, const std::string& detail,
     platform::dialog_service& system = dialogs();
     const bool was_visible = system.is_visible(window_);
     if (view_) view_->set_visible(false);
-    panel_.update(window_, panel_state_, panel_detail_, dark_mode_, signed_in());
+    panel_signed_in_ = signed_in();
+    panel_.update(window_, panel_state_, panel_detail_, dark_mode_, panel_signed_in_);
     // Placing shows the window: the panel always comes on screen.
     if (!was_visible) place();
     apply_size(panel_width, panel_height);
@@ -65,6 +71,16 @@ void assistant_window::show_panel(std::int32_t state, const std::string& detail,
         system.set_foreground(window_);
     }
     system.redraw(window_);
+}
+
+void assistant_window::follow_sign_in() {
+    if (panel_state_ == PANEL_HIDDEN || !is_live()) return;
+    const bool now = holds_sign_in_keys();
+    if (now == panel_signed_in_) return;
+    panel_signed_in_ = now;
+    panel_.update(window_, panel_state_, panel_detail_, dark_mode_, now);
+    panel_.lay_out(window_);
+    dialogs().redraw(window_);
 }
 
 void assistant_window::hide_panel() {

@@ -91,6 +91,9 @@ public:
 
     // The fallback panel.
     std::int32_t panel_state() const { return panel_state_; }
+    // The panel's texts say whether tracking goes on: a sign-in or sign-out
+    // while it shows puts the right ones up (the loop asks after each tick).
+    void follow_sign_in();
     const std::string& panel_detail() const { return panel_detail_; }
     bool bootstrapper_running() const { return bootstrapper_running_; }
 
@@ -197,6 +200,7 @@ private:
     assistant_panel panel_;
     std::int32_t panel_state_ = PANEL_HIDDEN;
     std::string panel_detail_;
+    bool panel_signed_in_ = false;
     std::optional<time_point> last_runtime_prompt_;
     bool bootstrapper_running_ = false;
 };

@@ -110,6 +110,7 @@ int windows_ui::run() {
             try {
                 const int result = event_handler();
                 if (result != 0) return result;
+                assistant_.follow_sign_in();
                 if (after_tick_) after_tick_();
             } catch (...) {
             }

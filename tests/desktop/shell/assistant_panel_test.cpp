@@ -208,6 +208,26 @@ TEST_F(AssistantPanelTest, WithoutTheInstallerItLinksToTheDownloadAndTheSignInPa
     EXPECT_FALSE(logged("not repeating"));
 }
 
+// A panel shown before the sign-in finished must not go on saying that
+// nothing is tracked once it is (nor the other way round).
+TEST_F(AssistantPanelTest, ThePanelsTextsFollowASignInAndASignOutWhileItShows) {
+    start();
+    ASSERT_EQ(state(), PANEL_RUNTIME_MISSING_NO_INSTALLER);
+    const auto body = [this] { return control(IDC_PANEL_BODY)->text; };
+    EXPECT_NE(body().find("Wendlow isn't tracking until you sign in"), std::string::npos);
+    EXPECT_TRUE(control(IDC_PANEL_SIGN_IN_LINK)->visible);
+
+    sign_in();
+    shell.assistant().follow_sign_in();
+    EXPECT_NE(body().find("Wendlow is still tracking your time as usual"), std::string::npos);
+    EXPECT_EQ(state(), PANEL_RUNTIME_MISSING_NO_INSTALLER);
+
+    settings().set_account_key(std::string());
+    settings().set_data_key(std::string());
+    shell.assistant().follow_sign_in();
+    EXPECT_NE(body().find("Wendlow isn't tracking until you sign in"), std::string::npos);
+}
+
 TEST_F(AssistantPanelTest, OnItsOwnTheRuntimeMissingPanelComesAtMostOnceADay) {
     sign_in();
     start();
