@@ -24,9 +24,10 @@ import tempfile
 import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import headless_chromium  # noqa: E402
 
 RELAY = None
 ARTEFACTS = None
@@ -98,15 +99,7 @@ class AssistantBridgeBrowserTest(unittest.TestCase):
     def setUp(self):
         self.relay = Relay(RELAY)
         self.profile = tempfile.mkdtemp(prefix="wendlow-chromium-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                         "--no-first-run", "--window-size=420,900", "--user-data-dir=" + self.profile):
-            options.add_argument(argument)
-        service = Service(executable_path=shutil.which("chromedriver") or "/usr/bin/chromedriver")
-        self.driver = webdriver.Chrome(service=service, options=options)
-        self.driver.set_page_load_timeout(30)
-        self.driver.set_script_timeout(10)
+        self.driver = headless_chromium.start(self.profile, "--window-size=420,900")
         self.driver.execute_cdp_cmd("Page.enable", {})
         # The web view runs the client's scripts whatever the page's content
         # security policy says (it forbids eval); so does the stand-in here.

@@ -16,9 +16,10 @@ import sys
 import tempfile
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import headless_chromium  # noqa: E402
 
 PAGE = None
 
@@ -46,15 +47,7 @@ class AssistantPageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.profile = tempfile.mkdtemp(prefix="wendlow-chromium-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                         "--no-first-run", "--user-data-dir=" + cls.profile):
-            options.add_argument(argument)
-        service = Service(executable_path=shutil.which("chromedriver") or "/usr/bin/chromedriver")
-        cls.driver = webdriver.Chrome(service=service, options=options)
-        cls.driver.set_page_load_timeout(30)
-        cls.driver.set_script_timeout(10)
+        cls.driver = headless_chromium.start(cls.profile)
 
     @classmethod
     def tearDownClass(cls):

@@ -68,8 +68,8 @@ std::vector<json> seeds(const std::string& secret) {
         {{"event", "login_clicked"}},
         {{"event", "check_version"}},
         {{"event", "set_proxy_settings"},
-         {"server", "proxy.example"},
-         {"port", "8080"},
+         {"server", "127.0.0.1"},
+         {"port", "9"},
          {"username", secret},
          {"password", secret},
          {"callback_function", "WLX.proxyDone"}},
@@ -195,9 +195,13 @@ public:
     }
 
     // What a message may have changed and the run needs: signing out from
-    // the page resets the keys and the log level.
+    // the page resets the keys and the log level, and a proxy the page
+    // stored (any text a mutation put there) would send the next request to
+    // a name the system's resolver looks up: the run stays on loopback.
     void restore() {
         config& s = settings();
+        if (!s.get_proxy_server().empty()) s.set_proxy_server(std::string());
+        if (!s.get_proxy_port().empty()) s.set_proxy_port(std::string());
         if (s.get_data_key() != held_key) s.set_data_key(held_key);
         if (s.get_account_key() != account) s.set_account_key(account);
         if (s.get_debug_log_level() != 0xffffu) s.set_debug_log_level(0xffff);
@@ -222,6 +226,12 @@ TEST_F(BridgeFuzzTest, AMillionMutatedMessagesCrashNothingAndLeakNoSecret) {
         const std::string input = structured ? mutate.as_json(json_seeds[mutate.below(json_seeds.size())], json_seeds)
                                              : mutate.as_bytes(byte_seeds[mutate.below(byte_seeds.size())], byte_seeds);
         parsed += json::accept(input);
+        // Work of an earlier message still starting (a page request, a
+        // download) would read the proxy this one stores before it is taken
+        // back: none is left going.
+        if (input.find("proxy") != std::string::npos) {
+            ASSERT_TRUE(shell.finish_background_work(std::chrono::seconds(30)));
+        }
         ASSERT_TRUE(web_view.deliver_web_message(page.address(), input));
         restore();
         if (i % 64 == 63) {

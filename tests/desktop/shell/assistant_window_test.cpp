@@ -177,6 +177,13 @@ TEST_F(AssistantWindowTest, TheFirstShowReloadsThePageOnceAndEveryShowPings) {
                               std::string(script == "WLX.client.ping()" ? "\"pong\"" : "null"));
     });
     shell.show_assistant_window();
+    // The first show's refresh fails (the service is out of reach) and shows
+    // the load error page; the reloaded page says it is ready again.
+    ASSERT_TRUE(shell.finish_background_work(std::chrono::seconds(30)));
+    settle();
+    EXPECT_TRUE(logged("[windows_ui]ASSISTANT: first-show refresh failed"));
+    page_says(R"({"event":"assistant_ready"})");
+    ASSERT_TRUE(shell.is_page_ready());
     shell.hide_assistant_window();
     shell.show_assistant_window();
     settle();

@@ -325,12 +325,12 @@ TEST_F(BridgeTest, AStrictSessionStoppedFromThePageIsRefusedAndThePageGetsItBack
 
 TEST_F(BridgeTest, TheProxySettingsAreStoredOneByOneAndThePageToldByItsOwnFunction) {
     post({{"event", "set_proxy_settings"},
-          {"server", "proxy.example"},
+          {"server", "127.0.0.1"},
           {"port", "8080"},
           {"username", "me"},
           {"password", "pw-secret-1"},
           {"callback_function", "WLX.proxySaved"}});
-    EXPECT_EQ(settings().get_proxy_server(), "proxy.example");
+    EXPECT_EQ(settings().get_proxy_server(), "127.0.0.1");
     EXPECT_EQ(settings().get_proxy_port(), "8080");
     EXPECT_EQ(settings().get_proxy_username(), "me");
     EXPECT_EQ(settings().get_proxy_password_hash(), "pw-secret-1");
@@ -615,7 +615,7 @@ TEST_F(BridgeTest, TheLogCopyOfAMessageKeepsNoSecretAtAnyDepth) {
     settings().set_debug_log_level(0xffff);
     const std::string params = R"({"user":{"Password":"pw-in-params","note":"ok"},"list":[{"api_token":"tk-in-params"}]})";
     post({{"event", "set_proxy_settings"},
-          {"server", "proxy.example"},
+          {"server", "127.0.0.1"},
           {"port", "8080"},
           {"username", "proxy-user-name"},
           {"password", "proxy-pass-word"},
@@ -635,7 +635,7 @@ TEST_F(BridgeTest, TheLogCopyOfAMessageKeepsNoSecretAtAnyDepth) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     }
     EXPECT_TRUE(logged("[windows_ui]ASSISTANT: WebMessageReceived"));
-    EXPECT_TRUE(logged(R"("server":"proxy.example")")) << "what is no secret stays readable";
+    EXPECT_TRUE(logged(R"("server":"127.0.0.1")")) << "what is no secret stays readable";
     EXPECT_TRUE(logged(R"(\"note\":\"ok\")"));
     EXPECT_TRUE(logged(R"("password":"[redacted]")"));
 }
