@@ -11,6 +11,14 @@ function(wendlow_library name folder)
   endif()
 endfunction()
 
+# The release program (MinSizeRel) is built for size: most of its code runs
+# seldom (at start, on a pull, for the page and the dialogs), and every page
+# of it that once ran stays resident. The files named here run on every scan
+# and are built for speed there. Call it in the folder that builds them.
+function(wendlow_speed_sources)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS "$<$<CONFIG:MinSizeRel>:-O2>")
+endfunction()
+
 # One test program per test folder: every .cpp in it, linked with GoogleTest.
 # Each program is one CTest entry; under the Windows build it runs through wine.
 function(wendlow_test_program name folder)

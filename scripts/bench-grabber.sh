@@ -28,7 +28,7 @@ for tool in valgrind Xvfb openbox node npm; do
 done
 
 build="$top/build/bench"
-cmake -S "$top" -B "$build" -DWENDLOW_TESTS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$top" -B "$build" -DWENDLOW_TESTS=ON -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 cmake --build "$build" --target grabber_bench -j"${CMAKE_BUILD_PARALLEL_LEVEL:-6}" >/dev/null
 bench="$build/tests/grabber_bench"
 
@@ -59,7 +59,7 @@ for _ in $(seq 100); do
   xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | grep -q 'window id # 0x[1-9a-f]' && grep -q ready "$work/window.out" && break
   sleep 0.1
 done
-grep -q ready "$work/window.out" || { echo "bench-grabber: the window did not show" >&2; exit 1; }
+grep -q ready "$work/window.out" || { echo "bench-grabber: the window did not show" >&2; cat "$work/window.out" >&2; xprop -root _NET_ACTIVE_WINDOW >&2; exit 1; }
 
 # The instructions of all processes of one callgrind run. Each file is
 # counted once: its "totals:" line, else its "summary:" line (node's files

@@ -43,7 +43,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build_local -DCMAKE_BUILD_TYPE=Release
+build_local
 start_local_service >/dev/null
 prepare_local_client
 work="$local_build/bench"

@@ -28,7 +28,7 @@ unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY
 export NO_PROXY=localhost,127.0.0.1 no_proxy=localhost,127.0.0.1
 
 build="$top/build/bench"
-cmake -S "$top" -B "$build" -DWENDLOW_TESTS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$top" -B "$build" -DWENDLOW_TESTS=ON -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 cmake --build "$build" --target scanner_bench -j"${CMAKE_BUILD_PARALLEL_LEVEL:-6}" >/dev/null
 bench="$build/tests/scanner_bench"
 

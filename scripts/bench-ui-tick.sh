@@ -15,7 +15,7 @@ rounds="${1:-400}"
 command -v valgrind >/dev/null || { echo "bench-ui-tick: valgrind is missing" >&2; exit 1; }
 
 build="$top/build/bench"
-cmake -S "$top" -B "$build" -DWENDLOW_TESTS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$top" -B "$build" -DWENDLOW_TESTS=ON -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 cmake --build "$build" --target ui_tick_bench -j"${CMAKE_BUILD_PARALLEL_LEVEL:-6}" >/dev/null
 bench="$build/tests/ui_tick_bench"
 

@@ -30,7 +30,9 @@ PY
 # ordinary build) that trusts only the stand-in's authority.
 build_local() {
   mkdir -p "$service_folder"
-  cmake -S "$top" -B "$local_build" -DWENDLOW_LOCAL_SERVICE_CA_FILE="$service_folder/ca.pem" "$@" >/dev/null
+  # The release configuration: built for size, the scan's code for speed.
+  cmake -S "$top" -B "$local_build" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DWENDLOW_LOCAL_SERVICE_CA_FILE="$service_folder/ca.pem" "$@" >/dev/null
   cmake --build "$local_build" --target wendlow demo_windows -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \
     >"$local_build/build.log" 2>&1 || { cat "$local_build/build.log"; return 1; }
 }
