@@ -614,9 +614,11 @@ TEST_F(BridgeTest, TheLogCopyOfAMessageKeepsNoSecretAtAnyDepth) {
     sign_in();
     settings().set_debug_log_level(0xffff);
     const std::string params = R"({"user":{"Password":"pw-in-params","note":"ok"},"list":[{"api_token":"tk-in-params"}]})";
+    // The page request below goes through this proxy: a closed port on
+    // loopback, so it fails at once.
     post({{"event", "set_proxy_settings"},
           {"server", "127.0.0.1"},
-          {"port", "8080"},
+          {"port", "9"},
           {"username", "proxy-user-name"},
           {"password", "proxy-pass-word"},
           {"callback_function", "cb"}});
